@@ -4,9 +4,31 @@
 #include "LoggerService.h"
 #include "ThreadHandoff.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 
-DataReceiver::DataReceiver(QSerialPort *port, QObject *parent) : QObject(parent), m_port(port) {}
+namespace {
+
+qint64 monotonicMs() {
+  static QElapsedTimer clock;
+  static const bool started = (clock.start(), true);
+  Q_UNUSED(started);
+  return clock.elapsed();
+}
+
+}  // namespace
+
+DataReceiver::DataReceiver(QSerialPort *port, QObject *parent) : QObject(parent), m_port(port) {
+  // Delivered on this object's thread after every listener connected before it
+  // had the line: from then on the line no longer counts as in flight.
+  connect(this, &DataReceiver::lineReceived, this, [this] { --m_linesInFlight; }, Qt::QueuedConnection);
+}
+
+void DataReceiver::reset() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_pendingBytes.clear();
+  m_lineBuffer.clear();
+}
 
 DataReceiver::~DataReceiver() { stop(); }
 
@@ -53,12 +75,21 @@ void DataReceiver::onReadyRead() {
   if (data.isEmpty())
     return;
   emit dataReceived(data);
+  int dropped = 0;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     // A copy of the bytes, not a share of the buffer the main thread goes on using.
     m_pendingBytes.append(data.constData(), data.size());
+    if (m_pendingBytes.size() > kMaxPendingBytes) {
+      dropped = m_pendingBytes.size() - kMaxPendingBytes;
+      m_pendingBytes.remove(0, dropped);
+    }
   }
   m_dataAvailable.notify_one();
+  if (dropped > 0) {
+    if (const qint64 count = m_droppedPendingBytes.note(monotonicMs(), dropped))
+      LOG_INFO(QStringLiteral("Line reader behind the port: %1 oldest bytes dropped").arg(count));
+  }
 }
 
 void DataReceiver::workerLoop() {
@@ -72,11 +103,26 @@ void DataReceiver::workerLoop() {
     int dropped = 0;
     const QList<QByteArray> lines = LineSplitter::splitLines(m_lineBuffer, chunk, &dropped);
     lock.unlock();
-    if (dropped > 0)
-      LOG_INFO(QStringLiteral("Line buffer too long without line feed, dropped %1 bytes").arg(dropped));
+    const qint64 nowMs = monotonicMs();
+    if (dropped > 0) {
+      if (const qint64 count = m_droppedLineBytes.note(nowMs, dropped))
+        LOG_INFO(QStringLiteral("Line buffer too long without line feed, dropped %1 bytes").arg(count));
+    }
+    int droppedLines = 0;
     for (const QByteArray &line : lines) {
+      // Lines matter for the handshake; a device that floods them must not
+      // fill the main thread's event queue.
+      if (m_linesInFlight.load() >= kMaxLinesInFlight) {
+        ++droppedLines;
+        continue;
+      }
+      ++m_linesInFlight;
       ThreadHandoff::release();
       emit lineReceived(line);
+    }
+    if (droppedLines > 0) {
+      if (const qint64 count = m_droppedLines.note(nowMs, droppedLines))
+        LOG_INFO(QStringLiteral("Line reader ahead of the main thread: %1 lines dropped").arg(count));
     }
     lock.lock();
   }

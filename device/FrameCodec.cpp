@@ -89,7 +89,7 @@ CutResult cutFrames(CutState &state, const QByteArray &chunk) {
   return result;
 }
 
-DecodedFrame decodeFrame(const QByteArray &frame, int expectedPoints) {
+DecodedFrame decodeFrame(const QByteArray &frame, int expectedPoints, int zeroLevelDbm) {
   DecodedFrame decoded;
   const int size = frame.size();
   if (size < 2 || frame.at(0) != kFrameStart || frame.at(size - 1) != kFrameEnd || (size - 2) % kRecordBytes != 0)
@@ -104,7 +104,7 @@ DecodedFrame decodeFrame(const QByteArray &frame, int expectedPoints) {
   int *levels = decoded.levelsDbm.data();
   for (int i = 0; i < records; ++i) {
     const unsigned char *record = bytes + 1 + kRecordBytes * i;
-    levels[i] = rawToDbm(static_cast<quint16>(record[1] | (record[2] << 8)));
+    levels[i] = rawToDbm(static_cast<quint16>(record[1] | (record[2] << 8)), zeroLevelDbm);
   }
   decoded.status = records == expectedPoints ? DecodeStatus::Ok : DecodeStatus::PointCountMismatch;
   return decoded;
@@ -117,10 +117,43 @@ QVariantList toLevelList(const QVector<int> &levelsDbm) {
   return list;
 }
 
-bool matchesBanner(const QByteArray &line) {
-  static const QRegularExpression banner(QStringLiteral("tinySA_v[\\d\\.]+-\\d+-g[\\da-f]+"));
+namespace {
+
+const QRegularExpression &bannerPattern() {
+  // The version as the firmware's build names it: "tinySA" (or "tinySA4" on an
+  // Ultra), "_v", the release, the number of commits since it and the commit.
+  static const QRegularExpression banner(QStringLiteral("tinySA(4?)_v[\\d\\.]+-\\d+-g[\\da-f]+"));
+  return banner;
+}
+
+QRegularExpressionMatch matchBanner(const QByteArray &line) {
   const int length = static_cast<int>(qstrnlen(line.constData(), static_cast<uint>(line.size())));
-  return banner.match(QString::fromLatin1(line.constData(), length)).hasMatch();
+  return bannerPattern().match(QString::fromLatin1(line.constData(), length));
+}
+
+}  // namespace
+
+AnalyserModel bannerModel(const QByteArray &line) {
+  const QRegularExpressionMatch match = matchBanner(line);
+  if (!match.hasMatch())
+    return AnalyserModel::Unknown;
+  return match.capturedRef(1).isEmpty() ? AnalyserModel::Basic : AnalyserModel::Ultra;
+}
+
+bool matchesBanner(const QByteArray &line) { return bannerModel(line) != AnalyserModel::Unknown; }
+
+QString bannerVersion(const QByteArray &line) { return matchBanner(line).captured(0); }
+
+QString modelName(AnalyserModel model) {
+  switch (model) {
+  case AnalyserModel::Basic:
+    return QStringLiteral("tinySA");
+  case AnalyserModel::Ultra:
+    return QStringLiteral("tinySA Ultra");
+  case AnalyserModel::Unknown:
+    break;
+  }
+  return QString();
 }
 
 }  // namespace FrameCodec

@@ -30,10 +30,12 @@
 // - None of these functions logs: dropped frames come back with their reason
 //   and the caller decides what to log.
 //
-// Decoding takes one cut frame and yields one level per record, in sweep order:
-// level in dBm = raw / 32 - 128 with integer division, so fractions are dropped
-// towards minus infinity (-100.5 dBm becomes -101) and the levels run from
-// -128 (raw 0) to 1919 (raw 65535). A frame whose record count differs from the
+// Decoding takes one cut frame and yields one level per record, in sweep order.
+// A raw value is the level in 1/32 dB above the firmware's zero level, which is
+// 128 on a tinySA and 174 on a tinySA Ultra (the firmware sends the measured
+// level plus its "ext_zero_level"): level in dBm = raw / 32 - zero level with
+// integer division, so fractions are dropped towards minus infinity (-100.5 dBm
+// becomes -101) and a tinySA's levels run from -128 (raw 0) to 1919 (raw 65535). A frame whose record count differs from the
 // points requested is reported as such, with its levels, and the caller
 // decides; decoding never reads past the frame and rejects bytes that are not a
 // well-formed frame.
@@ -47,7 +49,11 @@ constexpr int kRecordBytes = 3;
 // 1000-point sweep is 3002 bytes.
 constexpr int kMaxFrameBytes = 10000;
 constexpr int kRawUnitsPerDb = 32;
-constexpr int kRawOffsetDbm = -128;
+constexpr int kBasicZeroLevelDbm = 128;
+constexpr int kUltraZeroLevelDbm = 174;
+// The analyser's points: point i of "scanraw start stop points" is measured at
+// start + i * floor((stop - start) / points) Hz, so the last one lies one step
+// below the stop.
 
 // The byte length of a well-formed frame holding `points` records.
 constexpr int frameBytesForPoints(int points) {
@@ -93,19 +99,39 @@ struct DecodedFrame {
   QVector<int> levelsDbm;
 };
 
-// The level of one raw point value.
-constexpr int rawToDbm(quint16 raw) {
-  return static_cast<int>(raw) / kRawUnitsPerDb + kRawOffsetDbm;
+// The level of one raw point value, for an analyser with this zero level.
+constexpr int rawToDbm(quint16 raw, int zeroLevelDbm = kBasicZeroLevelDbm) {
+  return static_cast<int>(raw) / kRawUnitsPerDb - zeroLevelDbm;
 }
 
 // Decodes one frame; `expectedPoints` is the number of points the scan asked for.
-DecodedFrame decodeFrame(const QByteArray &frame, int expectedPoints);
+DecodedFrame decodeFrame(const QByteArray &frame, int expectedPoints, int zeroLevelDbm = kBasicZeroLevelDbm);
 
 // The levels as the level list that is published for one sweep (ints in a QVariantList).
 QVariantList toLevelList(const QVector<int> &levelsDbm);
 
-// True when the line holds a tinySA firmware version banner anywhere in it.
+// The analysers of the family, told apart by the version banner: a tinySA
+// answers "version" with "tinySA_v1.4-105-g090fcb8", a tinySA Ultra (and the
+// Ultra Plus models) with "tinySA4_v1.4-143-g864bb27" and a line
+// "HW Version:...".
+enum class AnalyserModel { Unknown, Basic, Ultra };
+
+// The model whose version banner the line holds anywhere in it, or Unknown.
 // The line is read as Latin-1 up to its first zero byte.
+AnalyserModel bannerModel(const QByteArray &line);
+
+// True when the line holds a version banner of any model of the family.
 bool matchesBanner(const QByteArray &line);
+
+// The version text of the banner in the line ("tinySA4_v1.4-143-g864bb27"), or empty.
+QString bannerVersion(const QByteArray &line);
+
+// The zero level of a model's raw values (an unknown model counts as a tinySA).
+constexpr int zeroLevelDbm(AnalyserModel model) {
+  return model == AnalyserModel::Ultra ? kUltraZeroLevelDbm : kBasicZeroLevelDbm;
+}
+
+// The name shown to the user: "tinySA", "tinySA Ultra", or empty.
+QString modelName(AnalyserModel model);
 
 }  // namespace FrameCodec

@@ -3,18 +3,29 @@
 #include "FreqScanSetModel.h"
 #include "LoggerService.h"
 #include "SerialPortModel.h"
+#include "SweepAxis.h"
 #include "ThreadHandoff.h"
 
+#include <QElapsedTimer>
+#include <cmath>
 #include <limits>
 
 namespace {
 
-// MHz text to hertz; a value that does not fit in 32 bits counts as not positive.
+// MHz text to hertz, rounded to the nearest hertz; a value that does not fit
+// in 32 bits counts as not positive.
 qint32 mhzTextToHz(const QString &text) {
-  const double hz = text.toDouble() * 1000000.0;
-  if (!(hz < double(std::numeric_limits<qint32>::max()) + 1.0) || hz <= -2147483649.0)
+  const double mhz = text.toDouble();
+  if (!std::isfinite(mhz) || !(mhz * 1e6 < double(std::numeric_limits<qint32>::max())) || mhz <= 0)
     return 0;
-  return qint32(hz);
+  return qint32(SweepAxis::mhzToHz(mhz));
+}
+
+qint64 monotonicMs() {
+  static QElapsedTimer clock;
+  static const bool started = (clock.start(), true);
+  Q_UNUSED(started);
+  return clock.elapsed();
 }
 
 }  // namespace
@@ -61,7 +72,11 @@ void FrameProcessor::initialize() {
   connect(&m_continuousTimer, &QTimer::timeout, this, &FrameProcessor::onContinuousTick);
 
   connect(this, &FrameProcessor::scanSuccessed, this, &FrameProcessor::onScanCompleted, Qt::QueuedConnection);
-  connect(m_serialModel, &SerialPortModel::closeConnect, this, [] { emit FreqScanSetModel::instance()->stopScan(); });
+  connect(this, &FrameProcessor::scanInterrupted, this, &FrameProcessor::onScanInterrupted, Qt::QueuedConnection);
+  connect(m_serialModel, &SerialPortModel::closeConnect, this, [this] {
+    dropBacklog();
+    emit FreqScanSetModel::instance()->stopScan();
+  });
 
   m_scanTimer.setInterval(kScanTickMs);
   connect(&m_scanTimer, &QTimer::timeout, this, &FrameProcessor::onScanTimeout);
@@ -137,6 +152,11 @@ void FrameProcessor::onRangeChanged() {
 void FrameProcessor::onScanTimeout() {
   if (!m_serialModel || m_serialModel->busy() || m_commandQueue.isEmpty())
     return;
+  {
+    // The levels of the answer are decoded with the zero level of the analyser that sends it.
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_zeroLevelDbm = m_serialModel->zeroLevelDbm();
+  }
   const QStringList group = m_commandQueue.last();
   for (const QString &command : group) {
     m_serialModel->send(command.toUtf8());
@@ -203,15 +223,67 @@ void FrameProcessor::onScanCompleted() {
   m_serialModel->setBusy(false);
 }
 
+void FrameProcessor::onScanInterrupted(int points) {
+  // The analyser is ready for the next command at once: ask again for the
+  // sweep that was cut short, instead of waiting for the watchdog.
+  Q_UNUSED(points);
+  if (!m_serialModel)
+    return;
+  m_serialModel->setBusy(false);
+  const QString status = FreqScanSetModel::instance()->scanStatus();
+  if (status == QLatin1String("single") || status == QLatin1String("continuous")) {
+    m_commandQueue.clear();
+    appendScanCommands();
+  }
+}
+
+int FrameProcessor::backlogBytes() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_rawQueueBytes;
+}
+
+void FrameProcessor::dropBacklog() {
+  int bytes = 0;
+  int frames = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    bytes = m_rawQueueBytes + m_cutState.partialFrame.size();
+    frames = m_frameQueue.size();
+    m_rawQueue.clear();
+    m_rawQueueBytes = 0;
+    m_frameQueue.clear();
+    m_cutState = FrameCodec::CutState();
+    m_restartCutting = false;
+  }
+  const qint64 dropped = m_droppedRawBytes.flush();
+  if (bytes > 0 || frames > 0 || dropped > 0)
+    LOG_INFO(QStringLiteral("Port closed: %1 bytes and %2 frames not yet decoded were dropped, %3 bytes before them")
+                 .arg(bytes)
+                 .arg(frames)
+                 .arg(dropped));
+}
+
 void FrameProcessor::handleSerialData(const QByteArray &data) {
   if (data.isEmpty())
     return;
+  int droppedBytes = 0;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     // The reader gets its own copy of the bytes, not a share of the main thread's buffer.
     m_rawQueue.append(QByteArray(data.constData(), data.size()));
+    m_rawQueueBytes += data.size();
+    while (m_rawQueueBytes > kMaxRawQueueBytes && m_rawQueue.size() > 1) {
+      m_rawQueueBytes -= m_rawQueue.first().size();
+      droppedBytes += m_rawQueue.first().size();
+      m_rawQueue.removeFirst();
+      m_restartCutting = true;
+    }
   }
   m_dataAvailable.notify_one();
+  if (droppedBytes > 0) {
+    if (const qint64 count = m_droppedRawBytes.note(monotonicMs(), droppedBytes))
+      LOG_INFO(QStringLiteral("Decoder behind the port: %1 oldest bytes dropped").arg(count));
+  }
 }
 
 void FrameProcessor::readerLoop() {
@@ -221,18 +293,40 @@ void FrameProcessor::readerLoop() {
     if (!m_running)
       return;
     const QByteArray chunk = m_rawQueue.takeFirst();
+    m_rawQueueBytes -= chunk.size();
+    if (m_restartCutting) {
+      m_cutState = FrameCodec::CutState();
+      m_restartCutting = false;
+    }
     const FrameCodec::CutResult result = FrameCodec::cutFrames(m_cutState, chunk);
-    for (const QByteArray &frame : result.frames)
+    int droppedFrames = 0;
+    for (const QByteArray &frame : result.frames) {
       m_frameQueue.append(frame);
+      if (m_frameQueue.size() > kMaxQueuedFrames) {
+        m_frameQueue.removeFirst();
+        ++droppedFrames;
+      }
+    }
     lock.unlock();
+    const qint64 nowMs = monotonicMs();
+    if (droppedFrames > 0) {
+      if (const qint64 count = m_droppedFrames.note(nowMs, droppedFrames))
+        LOG_INFO(QStringLiteral("Decoder behind the port: %1 oldest frames dropped").arg(count));
+    }
+    // A device that streams garbage breaks a frame at nearly every byte: the
+    // first is described, the rest are counted and reported once a second.
     for (const FrameCodec::DroppedFrame &dropped : result.dropped) {
+      const qint64 count = m_brokenFrames.note(nowMs);
+      if (count == 0)
+        continue;
       if (dropped.reason == FrameCodec::DropReason::TooLong) {
-        LOG_INFO(QStringLiteral("Buffer too large without closing brace, clearing"));
+        LOG_INFO(QStringLiteral("Buffer too large without closing brace, clearing (%1 broken frames)").arg(count));
       } else {
-        LOG_INFO(QStringLiteral("Broken frame dropped: byte 0x%1 after %2 points, %3 bytes")
+        LOG_INFO(QStringLiteral("Broken frame dropped: byte 0x%1 after %2 points, %3 bytes (%4 broken frames)")
                      .arg(dropped.offendingByte, 2, 16, QLatin1Char('0'))
                      .arg(dropped.completeRecords)
-                     .arg(dropped.bytes.size()));
+                     .arg(dropped.bytes.size())
+                     .arg(count));
       }
     }
     for (const QByteArray &frame : result.frames)
@@ -250,15 +344,20 @@ void FrameProcessor::decoderLoop() {
     if (!m_running)
       return;
     const QByteArray frame = m_frameQueue.takeFirst();
+    const int zeroLevelDbm = m_zeroLevelDbm;
     lock.unlock();
-    const FrameCodec::DecodedFrame decoded = FrameCodec::decodeFrame(frame, kScanPoints);
+    const FrameCodec::DecodedFrame decoded = FrameCodec::decodeFrame(frame, kScanPoints, zeroLevelDbm);
     if (decoded.status == FrameCodec::DecodeStatus::Malformed) {
       LOG_INFO(QStringLiteral("Malformed frame dropped (%1 bytes)").arg(frame.size()));
-    } else if (decoded.recordCount > kScanPoints) {
-      LOG_INFO(QStringLiteral("Frame with %1 points dropped, %2 were asked for")
+    } else if (decoded.status == FrameCodec::DecodeStatus::PointCountMismatch) {
+      // Only a whole sweep has a place on the frequency axis: the analyser
+      // measured the first k points of the requested grid, and spread over
+      // the range they would show every level at a wrong frequency.
+      LOG_INFO(QStringLiteral("Interrupted scan dropped: %1 of %2 points, asking again")
                    .arg(decoded.recordCount)
                    .arg(kScanPoints));
-    } else if (decoded.levelsDbm.size() >= kMinPublishedPoints) {
+      emit scanInterrupted(decoded.recordCount);
+    } else {
       const QVariantList pointList = FrameCodec::toLevelList(decoded.levelsDbm);
       // Everything written for this sweep happens before the hand-over mark.
       ThreadHandoff::release();

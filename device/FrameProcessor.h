@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DropSummary.h"
 #include "FrameCodec.h"
 
 #include <QByteArray>
@@ -30,7 +31,11 @@ public:
   static constexpr int kSingleScanTimeoutMs = 10000;
   static constexpr int kThreadStartDelayMs = 100;
   static constexpr int kScanPoints = 1000;
-  static constexpr int kMinPublishedPoints = 11;
+  // The backlog between the port and the decoder is bounded, whatever the
+  // device sends: bytes the reader has not cut yet (a full sweep is 3 KB), and
+  // cut frames the decoder has not decoded yet. The oldest go first.
+  static constexpr int kMaxRawQueueBytes = 1 << 20;
+  static constexpr int kMaxQueuedFrames = 8;
 
   static FrameProcessor *instance();
   ~FrameProcessor() override;
@@ -40,6 +45,10 @@ public:
   void appendScanCommands();
   QByteArray getCommandBytes(Command command) const;
   bool isRunning() const;
+  // Forgets every byte and frame still on its way to the decoder (the port was closed).
+  void dropBacklog();
+  // Bytes received and not yet cut into frames.
+  int backlogBytes() const;
 
   // The command group of one sweep, or empty when the range is not valid.
   static QStringList buildScanCommands(const QString &startMhz, const QString &stopMhz);
@@ -57,6 +66,9 @@ public slots:
 
 signals:
   void scanSuccessed(QVariantList pointList);
+  // A frame held fewer or more points than were asked for (the analyser ended
+  // the scan early when it was touched); it was dropped and not published.
+  void scanInterrupted(int points);
 
 private:
   FrameProcessor();
@@ -67,6 +79,7 @@ private:
   void onContinuousTick();
   void onSingleScanDeadline();
   void onScanCompleted();
+  void onScanInterrupted(int points);
   void onRangeChanged();
   void startThreads();
   void readerLoop();
@@ -86,8 +99,15 @@ private:
   std::condition_variable m_dataAvailable;
   std::condition_variable m_frameAvailable;
   QList<QByteArray> m_rawQueue;
+  int m_rawQueueBytes = 0;
+  bool m_restartCutting = false;  // bytes were dropped: what was cut so far no longer continues
   QList<QByteArray> m_frameQueue;
   FrameCodec::CutState m_cutState;
+  int m_zeroLevelDbm = FrameCodec::kBasicZeroLevelDbm;  // of the analyser that answers the scan
+  // Drop counts, each touched by one thread only: main, reader, reader.
+  DropSummary m_droppedRawBytes;
+  DropSummary m_brokenFrames;
+  DropSummary m_droppedFrames;
   bool m_running = false;
   std::thread m_readerThread;
   std::thread m_decoderThread;

@@ -10,6 +10,13 @@
 
 namespace {
 const QByteArray kVersionCommand = QByteArrayLiteral("version\r\n");
+// A tinySA starts on its low input (0.1-350 MHz), which measures nothing
+// useful in the wireless-microphone bands; its high input covers 240-960 MHz.
+// The analyser answers with the echo and the prompt only. A tinySA Ultra has
+// one input (it would answer this command with its usage text).
+const QByteArray kHighInputCommand = QByteArrayLiteral("mode high input\r\n");
+const QByteArray kHardwareVersionPrefix = QByteArrayLiteral("HW Version:");
+constexpr int kMaxHardwareVersionChars = 64;
 }
 
 SerialPortModel *SerialPortModel::instance() {
@@ -65,10 +72,25 @@ void SerialPortModel::saveConfig() {
 }
 
 void SerialPortModel::checkBanner(const QByteArray &line) {
-  if (FrameCodec::matchesBanner(line)) {
+  if (m_connectState != CONNECTING)
+    return;
+  const FrameCodec::AnalyserModel model = FrameCodec::bannerModel(line);
+  if (model != FrameCodec::AnalyserModel::Unknown) {
+    m_analyserModel = model;
+    m_firmwareVersion = FrameCodec::bannerVersion(line);
     m_connected = true;
     emit statusChanged();
+  } else if (m_connected && line.startsWith(kHardwareVersionPrefix)) {
+    // An Ultra names its hardware on the line after the version.
+    m_hardwareVersion = QString::fromLatin1(line.left(kMaxHardwareVersionChars)).trimmed();
   }
+}
+
+void SerialPortModel::selectAnalyserInput() {
+  if (m_analyserModel != FrameCodec::AnalyserModel::Basic)
+    return;
+  m_port.write(kHighInputCommand);
+  LOG_INFO(QStringLiteral("High input selected: %1").arg(QString::fromLatin1(kHighInputCommand.trimmed())));
 }
 
 void SerialPortModel::followIndex() {
@@ -163,6 +185,12 @@ void SerialPortModel::setConnectState(ConnectState state) {
 
 void SerialPortModel::connectingTransition() {
   LOG_INFO(QStringLiteral("Serial port is connecting..."));
+  // A new connection starts clean: nothing of what the last one left half-read
+  // may run into the banner.
+  m_receiver->reset();
+  m_analyserModel = FrameCodec::AnalyserModel::Unknown;
+  m_firmwareVersion.clear();
+  m_hardwareVersion.clear();
   setConnectState(CONNECTING);
   m_port.write(kVersionCommand);
   m_stack.setCurrentState(StateConnecting);
@@ -172,6 +200,10 @@ void SerialPortModel::connectingTransition() {
 void SerialPortModel::onHandshakeTimeout() {
   if (m_connected) {
     LOG_INFO(QStringLiteral("Serial port connection succeeded."));
+    LOG_INFO(QStringLiteral("Analyser: %1, firmware %2%3")
+                 .arg(analyserModelName(), m_firmwareVersion,
+                      m_hardwareVersion.isEmpty() ? QString() : QStringLiteral(", ") + m_hardwareVersion));
+    selectAnalyserInput();
     m_stack.setCurrentState(StateConnecting);
     m_stack.command(StateConnected);
   } else {
@@ -192,9 +224,13 @@ void SerialPortModel::disconnectingTransition() {
   LOG_INFO(QStringLiteral("Serial port is disconnecting..."));
   setConnectState(DISCONNECTED);
   m_connected = false;
+  m_analyserModel = FrameCodec::AnalyserModel::Unknown;
+  m_firmwareVersion.clear();
+  m_hardwareVersion.clear();
   emit statusChanged();
   m_busy = false;
   m_port.close();
+  m_receiver->reset();
   m_stack.setCurrentState(StateDisconnected);
   emit closeConnect();
 }

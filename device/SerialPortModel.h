@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameCodec.h"
 #include "Fsm.h"
 #include "SerialPortScanner.h"
 
@@ -20,6 +21,9 @@ class SerialPortModel : public QObject {
   Q_PROPERTY(QString currentPortName READ currentPortName NOTIFY portNameChanged)
   Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
   Q_PROPERTY(ConnectState connectState READ connectState NOTIFY statusChanged)
+  // The model that answered the handshake ("tinySA", "tinySA Ultra"), empty while not connected.
+  Q_PROPERTY(QString analyserModel READ analyserModelName NOTIFY statusChanged)
+  Q_PROPERTY(QString firmwareVersion READ firmwareVersion NOTIFY statusChanged)
 public:
   enum ConnectState { DISCONNECTED = 0, CONNECTING = 1, CONNECTED = 2, DISCONNECTING = 3, ERROR_CONNECTING = 4 };
   Q_ENUM(ConnectState)
@@ -36,6 +40,12 @@ public:
   int currentIndex() const { return m_currentIndex; }
   ConnectState connectState() const { return m_connectState; }
 
+  FrameCodec::AnalyserModel analyserModel() const { return m_analyserModel; }
+  QString analyserModelName() const { return FrameCodec::modelName(m_analyserModel); }
+  QString firmwareVersion() const { return m_firmwareVersion; }
+  // The zero level of the raw values the connected analyser sends.
+  int zeroLevelDbm() const { return FrameCodec::zeroLevelDbm(m_analyserModel); }
+
   bool busy() const { return m_busy; }
   void setBusy(bool busy) { m_busy = busy; }
   void send(const QByteArray &data);
@@ -45,6 +55,7 @@ public:
   Q_INVOKABLE void setCurrentIndex(int index);
 
   SerialPortScanner *scanner() { return &m_scanner; }
+  DataReceiver *receiver() { return m_receiver; }
 
 signals:
   void statusChanged();
@@ -62,6 +73,7 @@ private:
 
   SerialPortModel();
   void checkBanner(const QByteArray &line);
+  void selectAnalyserInput();
   void followIndex();
   void onPortsListUpdated(const QVariantList &list);
   void onHandshakeTimeout();
@@ -75,6 +87,9 @@ private:
   QSerialPort m_port;
   bool m_connected = false;
   bool m_busy = false;
+  FrameCodec::AnalyserModel m_analyserModel = FrameCodec::AnalyserModel::Unknown;
+  QString m_firmwareVersion;
+  QString m_hardwareVersion;
   QTimer m_handshakeTimer;
   QVariantList m_portList;
   QString m_currentPortName;

@@ -96,8 +96,9 @@ QVariantList SerialPortScanner::scanSerialPorts() {
 }
 
 bool SerialPortScanner::systemScanDue(bool haveSystemPorts, const QStringList &lastNodes, const QStringList &nodes,
-                                      int ticksSinceSystemScan) {
-  return !haveSystemPorts || nodes != lastNodes || ticksSinceSystemScan >= kSystemScanEveryTicks;
+                                      int ticksSinceSystemScan, int ticksSinceNodesChanged) {
+  return !haveSystemPorts || nodes != lastNodes || ticksSinceNodesChanged <= kSettleTicks ||
+         ticksSinceSystemScan >= kSystemScanEveryTicks;
 }
 
 QStringList SerialPortScanner::deviceNodes() {
@@ -108,7 +109,13 @@ QStringList SerialPortScanner::deviceNodes() {
 void SerialPortScanner::onScanTimeout() {
   const QStringList nodes = deviceNodes();
   ++m_ticksSinceSystemScan;
-  if (systemScanDue(m_haveSystemPorts, m_deviceNodes, nodes, m_ticksSinceSystemScan)) {
+  if (nodes != m_lastSeenNodes) {
+    m_lastSeenNodes = nodes;
+    m_ticksSinceNodesChanged = 0;
+  } else if (m_ticksSinceNodesChanged <= kSettleTicks) {
+    ++m_ticksSinceNodesChanged;
+  }
+  if (systemScanDue(m_haveSystemPorts, m_deviceNodes, nodes, m_ticksSinceSystemScan, m_ticksSinceNodesChanged)) {
     m_systemPorts = systemPorts();
     m_haveSystemPorts = true;
     m_deviceNodes = nodes;

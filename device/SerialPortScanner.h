@@ -29,13 +29,17 @@ public:
 
   // Asking the operating system for its serial ports is the expensive part of
   // a tick (on Linux udev walks every tty device: about 14 ms). The scanner
-  // asks only when the names in the device directory changed (a port came or
-  // went), when it has no answer yet, and at least every kSystemScanEveryTicks
-  // ticks (a new port's description may come a moment after its node). The
-  // virtual ports are read at every tick.
+  // asks only when it has no answer yet, when the names in the device
+  // directory changed (a port came or went), at every tick for a few ticks
+  // after such a change (the system fills in a new port's description a
+  // moment after its node appears, and a port without one is not listed), and
+  // otherwise every kSystemScanEveryTicks ticks. The virtual ports are read at
+  // every tick.
   static constexpr int kSystemScanEveryTicks = 10;
+  static constexpr int kSettleTicks = 6;
+  // ticksSinceNodesChanged: ticks since the device names last changed (0: at this tick).
   static bool systemScanDue(bool haveSystemPorts, const QStringList &lastNodes, const QStringList &nodes,
-                            int ticksSinceSystemScan);
+                            int ticksSinceSystemScan, int ticksSinceNodesChanged = kSettleTicks + 1);
   // The names in the device directory ("/dev"), sorted.
   static QStringList deviceNodes();
   // The directory whose links to character devices are listed as ports.
@@ -62,6 +66,8 @@ private:
   QVariantList m_currentList;
   bool m_haveSystemPorts = false;
   SystemPorts m_systemPorts;
-  QStringList m_deviceNodes;
+  QStringList m_deviceNodes;     // as the last system scan saw them
+  QStringList m_lastSeenNodes;   // as the last tick saw them
   int m_ticksSinceSystemScan = 0;
+  int m_ticksSinceNodesChanged = kSettleTicks + 1;
 };

@@ -18,18 +18,32 @@ double toMhz(double khz) { return khz / kKhzPerMhz; }
 
 }  // namespace
 
+qint64 mhzToHz(double mhz) { return std::llround(mhz * 1e6); }
+
+qint64 pointStepHz(qint64 startHz, qint64 stopHz, int pointCount) {
+  if (pointCount <= 0 || stopHz <= startHz)
+    return 0;
+  return (stopHz - startHz) / pointCount;
+}
+
+qint64 measuredFrequencyHz(qint64 startHz, qint64 stopHz, int pointCount, int index) {
+  return startHz + qint64(index) * pointStepHz(startHz, stopHz, pointCount);
+}
+
 double theoreticalStep(double startMhz, double stopMhz, int pointCount) {
   if (pointCount < 2)
     return 0.0;
-  return (stopMhz - startMhz) / (pointCount - 1);
+  return double(pointStepHz(mhzToHz(startMhz), mhzToHz(stopMhz), pointCount)) / 1e6;
 }
 
 Grid sweepGrid(double startMhz, double stopMhz, int pointCount) {
   Grid grid;
   if (pointCount <= 0)
     return grid;
-  const double startKhz = startMhz * kKhzPerMhz;
-  const double stopKhz = stopMhz * kKhzPerMhz;
+  const qint64 startHz = mhzToHz(startMhz);
+  const qint64 stopHz = mhzToHz(stopMhz);
+  const double startKhz = startHz / 1000.0;
+  const double stopKhz = stopHz / 1000.0;
   // The first frequency: the start's nearest grid line, or the start itself
   // (to the kHz) when that line lies below it.
   double firstKhz = std::max(std::round(startKhz), std::round(startKhz / kGridStepKhz) * kGridStepKhz);
@@ -44,7 +58,7 @@ Grid sweepGrid(double startMhz, double stopMhz, int pointCount) {
   for (int i = 0; i < pointCount; ++i) {
     double khz = firstKhz;
     if (pointCount > 1 && stopKhz > startKhz) {
-      const double measuredKhz = startKhz + (stopKhz - startKhz) * i / (pointCount - 1);
+      const double measuredKhz = measuredFrequencyHz(startHz, stopHz, pointCount, i) / 1000.0;
       khz = qBound(firstKhz, std::round(measuredKhz / kGridStepKhz) * kGridStepKhz, lastKhz);
     }
     if (grid.frequencies.isEmpty() || khz > previousKhz) {

@@ -4,8 +4,11 @@
 // levels only; their frequencies follow from the requested range and the
 // number of points, placed on the 25 kHz channel grid.
 //
-// The rule: point i of n measures at start + i * (stop - start) / (n - 1) and
-// is shown at the grid frequency nearest to it. The first frequency is the
+// The rule: the analyser measures point i of "scanraw start stop n" at
+// start + i * floor((stop - start) / n) Hz (its firmware steps in whole hertz,
+// so the last point lies one step below the stop), and the point is shown at
+// the grid frequency nearest to where it was measured; a point on the grid
+// stays where it is. The first frequency is the
 // start itself when the start lies between grid lines and its nearest grid
 // line is below it; nothing lies below the start or above the stop, which is
 // pinned to the last grid line at or below it. When the points are denser
@@ -14,10 +17,21 @@
 // trace stays true to the range and never hides a signal.
 
 #include <QVector>
+#include <QtGlobal>
 
 namespace SweepAxis {
 
 constexpr double kGridStepMhz = 0.025;
+
+// A frequency in MHz as whole hertz, rounded to the nearest hertz.
+qint64 mhzToHz(double mhz);
+
+// The spacing of the points the analyser measures, floor((stop - start) / n)
+// hertz; 0 for no points or a stop not above the start.
+qint64 pointStepHz(qint64 startHz, qint64 stopHz, int pointCount);
+
+// Where the analyser measured point `index`: start + index * pointStepHz.
+qint64 measuredFrequencyHz(qint64 startHz, qint64 stopHz, int pointCount, int index);
 
 struct Grid {
   // Strictly ascending frequencies in MHz with three decimals.
@@ -34,8 +48,8 @@ Grid sweepGrid(double startMhz, double stopMhz, int pointCount);
 // The frequencies alone.
 QVector<double> xValues(double startMhz, double stopMhz, int pointCount);
 
-// The step between the measured points, (stop - start) / (n - 1); 0 for fewer
-// than two points.
+// The step between the measured points in MHz (pointStepHz of the range);
+// 0 for fewer than two points.
 double theoreticalStep(double startMhz, double stopMhz, int pointCount);
 
 // One level per grid frequency: the highest of the points at it. `levels`

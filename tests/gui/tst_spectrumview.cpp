@@ -303,8 +303,10 @@ void TestSpectrumView::sweep_spreadOverTheRangeAndHandedOn() {
   feed(sweep(kPoints, {{500, -40}}));
   const QVector<QPointF> points = view()->mainPoints();
   QCOMPARE(points.size(), kPoints);
+  // Where the analyser measured them: 450 + i * 0.5 MHz, the last one step below the stop.
   QCOMPARE(points.first().x(), 450.0);
-  QCOMPARE(points.last().x(), 950.0);
+  QCOMPARE(points[500].x(), 700.0);
+  QCOMPARE(points.last().x(), 949.5);
   QCOMPARE(points[500].y(), -40.0);
   QCOMPARE(marks.count(), 1);
   QCOMPARE(MarkModel::instance()->currentPoints().first(), points[500]);
@@ -785,6 +787,8 @@ void TestSpectrumView::overlay_priorityMarksAndInterferenceBands() {
 }
 
 void TestSpectrumView::overlay_manualPointSquareOnlyInsideTheRanges() {
+  // No sweep to take a level from: the point keeps the one it was given.
+  MonitorModel::instance()->setLatestPoints({});
   MonitorModel::instance()->appendManualMonitorPoint(600.0, -50.0);
   QImage image = render();
   const double x = view()->coordinateToPixelX(600.0);

@@ -248,11 +248,16 @@ class TestTinySaSim : public QObject {
   Q_OBJECT
 
 private:
-  // Starts the simulator, opens its port and reads the greeting.
-  bool startAndConnect(const QStringList &arguments) {
+  // Starts the simulator, opens its port and reads the greeting. A tinySA
+  // starts on its low input; like the application, the client selects the
+  // high input first, where the scene's senders are seen.
+  bool startAndConnect(const QStringList &arguments, bool highInput = true) {
     m_sim = std::make_unique<SimProcess>();
     if (!m_sim->start(arguments) || !m_client.open(m_sim->linkPath())) return false;
-    return m_client.readExactly(kGreeting.size()) == kGreeting;
+    if (m_client.readExactly(kGreeting.size()) != kGreeting) return false;
+    if (!highInput || arguments.contains(QStringLiteral("ultra"))) return true;
+    const QByteArray mode = "mode high input\r\n";
+    return m_client.write(mode) && m_client.readExactly(mode.size() + 4) == mode + kPrompt;
   }
 
   std::unique_ptr<SimProcess> m_sim;
@@ -762,7 +767,9 @@ private slots:
         joined += piece;
       }
     }
-    const QByteArray frame = encodeFrame(sceneRawValues(SceneConfig(), 0, kBandStartHz, kBandStopHz, kBandPoints));
+    SceneConfig lowInput;
+    lowInput.lowInput = true;  // a tinySA starts there
+    const QByteArray frame = encodeFrame(sceneRawValues(lowInput, 0, kBandStartHz, kBandStopHz, kBandPoints));
     QCOMPARE(joined, kGreeting + command + frame + kPrompt);
     QVERIFY(frameChunkTimes.first() < 100);
     QCOMPARE(frameChunkTimes.last(), qint64(1000));

@@ -64,6 +64,8 @@ const QByteArray kEcho("scanraw 450000000 950000000 1000\r\n");
 
 }  // namespace
 
+Q_DECLARE_METATYPE(FrameCodec::AnalyserModel)
+
 class TestFrameCodec : public QObject {
   Q_OBJECT
 
@@ -246,26 +248,63 @@ private slots:
   void frameBytesForPoints_fullSweep() { QCOMPARE(FrameCodec::frameBytesForPoints(1000), 3002); }
 
   void banner_data() {
+    using Model = FrameCodec::AnalyserModel;
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<bool>("matches");
-    QTest::newRow("basic") << QByteArray("tinySA_v1.4-105-g090fcb8") << true;
-    QTest::newRow("inside other text") << QByteArray("ch> version tinySA_v1.4-105-g090fcb8 extra") << true;
-    QTest::newRow("after Latin-1 bytes") << QByteArray("\xff\xfe tinySA_v1.4-105-g090fcb8") << true;
-    QTest::newRow("zero byte after the banner") << QByteArray("tinySA_v1.4-105-g090fcb8\0junk", 29) << true;
-    QTest::newRow("zero byte before the banner") << QByteArray("ch>\0tinySA_v1.4-105-g090fcb8", 28) << false;
-    QTest::newRow("without the commit") << QByteArray("tinySA_v1.4-105") << false;
-    QTest::newRow("empty commit") << QByteArray("tinySA_v1.4-105-g") << false;
-    QTest::newRow("upper-case commit") << QByteArray("tinySA_v1.4-105-gABC") << false;
-    QTest::newRow("wrong case of the name") << QByteArray("TinySA_v1.4-105-g090fcb8") << false;
-    QTest::newRow("other model name") << QByteArray("tinySA4_v1.4-143-g864bb27") << false;
-    QTest::newRow("unknown command") << QByteArray("version?") << false;
-    QTest::newRow("empty") << QByteArray() << false;
+    QTest::addColumn<Model>("model");
+    QTest::newRow("tinySA") << QByteArray("tinySA_v1.4-105-g090fcb8") << Model::Basic;
+    QTest::newRow("tinySA Ultra") << QByteArray("tinySA4_v1.4-143-g864bb27") << Model::Ultra;
+    QTest::newRow("inside other text") << QByteArray("ch> version tinySA_v1.4-105-g090fcb8 extra") << Model::Basic;
+    QTest::newRow("Ultra inside other text") << QByteArray("ch> tinySA4_v1.4-143-g864bb27 x") << Model::Ultra;
+    QTest::newRow("after Latin-1 bytes") << QByteArray("\xff\xfe tinySA_v1.4-105-g090fcb8") << Model::Basic;
+    QTest::newRow("zero byte after the banner") << QByteArray("tinySA_v1.4-105-g090fcb8\0junk", 29) << Model::Basic;
+    QTest::newRow("zero byte before the banner") << QByteArray("ch>\0tinySA_v1.4-105-g090fcb8", 28) << Model::Unknown;
+    QTest::newRow("without the commit") << QByteArray("tinySA_v1.4-105") << Model::Unknown;
+    QTest::newRow("empty commit") << QByteArray("tinySA_v1.4-105-g") << Model::Unknown;
+    QTest::newRow("upper-case commit") << QByteArray("tinySA_v1.4-105-gABC") << Model::Unknown;
+    QTest::newRow("wrong case of the name") << QByteArray("TinySA_v1.4-105-g090fcb8") << Model::Unknown;
+    QTest::newRow("Ultra's hardware line alone") << QByteArray("HW Version:V0.4.5.1.1 ") << Model::Unknown;
+    QTest::newRow("another family member") << QByteArray("tinySA5_v1.4-143-g864bb27") << Model::Unknown;
+    QTest::newRow("unknown command") << QByteArray("version?") << Model::Unknown;
+    QTest::newRow("empty") << QByteArray() << Model::Unknown;
   }
 
   void banner() {
     QFETCH(QByteArray, line);
-    QFETCH(bool, matches);
-    QCOMPARE(FrameCodec::matchesBanner(line), matches);
+    QFETCH(FrameCodec::AnalyserModel, model);
+    QCOMPARE(FrameCodec::bannerModel(line), model);
+    QCOMPARE(FrameCodec::matchesBanner(line), model != FrameCodec::AnalyserModel::Unknown);
+  }
+
+  void bannerVersion_isTheFirmwaresText() {
+    QCOMPARE(FrameCodec::bannerVersion("ch> tinySA4_v1.4-143-g864bb27\r"), QStringLiteral("tinySA4_v1.4-143-g864bb27"));
+    QCOMPARE(FrameCodec::bannerVersion("version?"), QString());
+  }
+
+  // A raw value is the level in 1/32 dB above the model's zero level: 128 on a
+  // tinySA, 174 on a tinySA Ultra; fractions go towards minus infinity.
+  void decode_withTheModelsZeroLevel_data() {
+    QTest::addColumn<int>("zeroLevel");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<int>("level");
+    QTest::newRow("tinySA -100 dBm") << FrameCodec::kBasicZeroLevelDbm << (28 * 32) << -100;
+    QTest::newRow("tinySA -100.5 dBm") << FrameCodec::kBasicZeroLevelDbm << (28 * 32 - 16) << -101;
+    QTest::newRow("Ultra -100 dBm") << FrameCodec::kUltraZeroLevelDbm << (74 * 32) << -100;
+    QTest::newRow("Ultra -100.03 dBm") << FrameCodec::kUltraZeroLevelDbm << (74 * 32 - 1) << -101;
+    QTest::newRow("Ultra -30 dBm") << FrameCodec::kUltraZeroLevelDbm << (144 * 32 + 31) << -30;
+    QTest::newRow("Ultra raw 0") << FrameCodec::kUltraZeroLevelDbm << 0 << -174;
+  }
+
+  void decode_withTheModelsZeroLevel() {
+    QFETCH(int, zeroLevel);
+    QFETCH(int, raw);
+    QFETCH(int, level);
+    QByteArray frame("{x");
+    frame.append(char(raw & 0xFF));
+    frame.append(char(raw >> 8));
+    frame.append('}');
+    const FrameCodec::DecodedFrame decoded = FrameCodec::decodeFrame(frame, 1, zeroLevel);
+    QCOMPARE(decoded.status, FrameCodec::DecodeStatus::Ok);
+    QCOMPARE(decoded.levelsDbm, QVector<int>{level});
   }
 };
 

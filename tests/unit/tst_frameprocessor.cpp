@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 
 // The engine's pacing without a device: the port stays closed, so nothing is
 // written, but the queue, the busy flag, the timers and the scan status behave
@@ -112,32 +113,78 @@ private slots:
     QVERIFY(!m_settings->markPriorityFreq());
   }
 
+  static QByteArray frameOf(int points, quint16 raw) {
+    QByteArray frame = "{";
+    for (int i = 0; i < points; ++i)
+      frame += QByteArray("x") + char(raw & 0xFF) + char(raw >> 8);
+    return frame + "}";
+  }
+
   void framesAreDecodedOnTheWorkersAndCompleteTheSweep() {
     emit m_settings->singleScan();
     m_engine->onScanTimeout();
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
-    QByteArray frame = "scanraw 450000000 950000000 1000\r\n{";
-    for (int i = 0; i < 11; ++i)
-      frame += QByteArray("x") + char(0x80) + char(0x03);  // raw 896 = -100 dBm
-    frame += "}ch> ";
+    const QByteArray frame = "scanraw 450000000 950000000 1000\r\n" + frameOf(1000, 896) + "ch> ";  // -100 dBm
     m_engine->handleSerialData(frame.left(7));
     m_engine->handleSerialData(frame.mid(7));
     QVERIFY(sweeps.wait(2000));
-    QVariantList expected;
-    for (int i = 0; i < 11; ++i)
-      expected << -100;
-    QCOMPARE(sweeps.first().first().toList(), expected);
+    const QVariantList levels = sweeps.first().first().toList();
+    QCOMPARE(levels.size(), 1000);
+    QVERIFY(std::all_of(levels.begin(), levels.end(), [](const QVariant &level) { return level.toInt() == -100; }));
     QTRY_COMPARE(m_settings->scanStatus(), QStringLiteral("stop"));
     QVERIFY(!m_serial->busy());
+  }
 
-    // Ten points are not a sweep: only the eleven-point frame behind it is published.
-    QByteArray small = "{";
-    for (int i = 0; i < 10; ++i)
-      small += QByteArray("x") + char(0xA0) + char(0x02);
-    m_engine->handleSerialData(small + "}" + frame);
+  // The analyser ends a scan early when it is touched: "}" after the first k
+  // points of the grid, and no prompt. Such a frame is never published (its
+  // points would be spread over the whole range); the sweep is asked for again
+  // at once, in single and in continuous mode.
+  void interruptedScan_isDroppedAndAskedAgain_data() {
+    QTest::addColumn<bool>("continuous");
+    QTest::addColumn<int>("points");
+    QTest::newRow("single, 600 of 1000") << false << 600;
+    QTest::newRow("single, no point") << false << 0;
+    QTest::newRow("continuous, 999 of 1000") << true << 999;
+    QTest::newRow("continuous, more than asked") << true << 1001;
+  }
+
+  void interruptedScan_isDroppedAndAskedAgain() {
+    QFETCH(bool, continuous);
+    QFETCH(int, points);
+    if (continuous)
+      emit m_settings->continuousScan();
+    else
+      emit m_settings->singleScan();
+    m_engine->onScanTimeout();
+    QVERIFY(m_serial->busy());
+    QCOMPARE(m_engine->pendingGroups(), 0);
+    QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
+    QSignalSpy interrupted(m_engine, &FrameProcessor::scanInterrupted);
+    m_engine->handleSerialData(frameOf(points, 896));
+    QVERIFY(interrupted.wait(2000));
+    QCOMPARE(interrupted.first().first().toInt(), points);
+    QTRY_COMPARE(m_engine->pendingGroups(), 1);
+    QCOMPARE(m_engine->pendingGroup().last(), QStringLiteral("scanraw 450000000 950000000 1000\r\n"));
+    QVERIFY(!m_serial->busy());
+    QCOMPARE(m_settings->scanStatus(), continuous ? QStringLiteral("continuous") : QStringLiteral("single"));
+
+    // The sweep asked again arrives whole and is the one published.
+    m_engine->onScanTimeout();
+    m_engine->handleSerialData(frameOf(1000, 897));
     QVERIFY(sweeps.wait(2000));
-    QCOMPARE(sweeps.count(), 2);
-    QCOMPARE(sweeps.at(1).first().toList(), expected);
+    QCOMPARE(sweeps.count(), 1);
+    QCOMPARE(sweeps.first().first().toList().size(), 1000);
+    emit m_settings->stopScan();
+  }
+
+  // Whatever a device floods, the backlog between the port and the decoder stays bounded.
+  void garbageFlood_keepsTheBacklogBounded() {
+    const QByteArray flood(64 * 1024, '{');
+    for (int i = 0; i < 64; ++i)
+      m_engine->handleSerialData(flood);
+    QVERIFY(m_engine->backlogBytes() <= FrameProcessor::kMaxRawQueueBytes + flood.size());
+    m_engine->dropBacklog();
+    QCOMPARE(m_engine->backlogBytes(), 0);
   }
 
   void aWaitingGroupFollowsARangeChange() {

@@ -1,6 +1,7 @@
-// The frequencies of a sweep: on the 25 kHz grid, strictly ascending, never
-// below the start or above the stop; dense sweeps share grid frequencies and
-// keep the strongest level of the points at each.
+// The frequencies of a sweep: where the analyser measured each point (start +
+// i * floor(span / points) Hz, as its firmware steps), on the 25 kHz grid,
+// strictly ascending, never below the start or above the stop; dense sweeps
+// share grid frequencies and keep the strongest level of the points at each.
 
 #include "SweepAxis.h"
 #include "TestSupport.h"
@@ -27,9 +28,11 @@ private slots:
   void grid();
   void grid_eachPointSitsAtItsNearestGridFrequency_data();
   void grid_eachPointSitsAtItsNearestGridFrequency();
+  void grid_pointOnTheGridIsShownWhereItWasMeasured_data();
+  void grid_pointOnTheGridIsShownWhereItWasMeasured();
   void mergeLevels_keepsTheStrongestPointOfEachFrequency();
   void mergeLevels_withoutMerging_isTheLevels();
-  void theoreticalStep_isTheSpanOverTheGaps();
+  void theoreticalStep_isTheAnalysersStep();
 };
 
 void TestSweepAxis::grid_data() {
@@ -40,15 +43,19 @@ void TestSweepAxis::grid_data() {
   QTest::addColumn<double>("first");
   QTest::addColumn<double>("last");
 
-  QTest::newRow("whole band, 1000 points") << 450.0 << 950.0 << 1000 << 1000 << 450.0 << 950.0;
-  QTest::newRow("start off the grid, nearest line below") << 433.91 << 533.91 << 1000 << 1000 << 433.91 << 533.9;
-  QTest::newRow("start off the grid, nearest line above") << 450.02 << 550.02 << 1000 << 1000 << 450.025 << 550.0;
-  QTest::newRow("stop off the grid rounds down to a line") << 450.0 << 900.02 << 1000 << 1000 << 450.0 << 900.0;
-  QTest::newRow("grid exactly full: 24.975 MHz") << 600.0 << 624.975 << 1000 << 1000 << 600.0 << 624.975;
-  QTest::newRow("one grid step short: 24.95 MHz") << 600.0 << 624.95 << 1000 << 999 << 600.0 << 624.95;
+  // The last point lies one step below the stop: 450 + 999 * 0.5.
+  QTest::newRow("whole band, 1000 points") << 450.0 << 950.0 << 1000 << 1000 << 450.0 << 949.5;
+  QTest::newRow("start off the grid, nearest line below") << 433.91 << 533.91 << 1000 << 1000 << 433.91 << 533.8;
+  QTest::newRow("start off the grid, nearest line above") << 450.02 << 550.02 << 1000 << 1000 << 450.025 << 549.925;
+  // Step 450.02 kHz: the last point is measured at 899.56998 MHz.
+  QTest::newRow("stop off the grid") << 450.0 << 900.02 << 1000 << 1000 << 450.0 << 899.575;
+  QTest::newRow("grid exactly full: 25 MHz") << 600.0 << 625.0 << 1000 << 1000 << 600.0 << 624.975;
+  // Step 24.975 kHz: points 500 and 501 (612.4875 and 612.512475 MHz) share 612.500.
+  QTest::newRow("just denser than the grid: 24.975 MHz") << 600.0 << 624.975 << 1000 << 999 << 600.0 << 624.95;
   QTest::newRow("dense: 10 MHz") << 600.0 << 610.0 << 1000 << 401 << 600.0 << 610.0;
   QTest::newRow("dense: minimum span 0.3 MHz") << 600.0 << 600.3 << 1000 << 13 << 600.0 << 600.3;
-  QTest::newRow("short frame over the band") << 450.0 << 950.0 << 11 << 11 << 450.0 << 950.0;
+  // Step floor(500e6 / 11) = 45454545 Hz: the last point at 904.54545 MHz.
+  QTest::newRow("11 points over the band") << 450.0 << 950.0 << 11 << 11 << 450.0 << 904.55;
   QTest::newRow("one point") << 600.0 << 700.0 << 1 << 1 << 600.0 << 600.0;
   QTest::newRow("no points") << 600.0 << 700.0 << 0 << 0 << 0.0 << 0.0;
   QTest::newRow("stop below start") << 700.0 << 600.0 << 1000 << 1 << 700.0 << 700.0;
@@ -102,14 +109,37 @@ void TestSweepAxis::grid_eachPointSitsAtItsNearestGridFrequency() {
   QFETCH(double, stop);
   QFETCH(int, points);
   // Start and stop on the grid: no point is pinned, each lies within half a
-  // grid step of where it was measured.
+  // grid step of where the analyser measured it.
   const SweepAxis::Grid grid = SweepAxis::sweepGrid(start, stop, points);
+  const long long startHz = std::llround(start * 1e6);
+  const long long stepHz = (std::llround(stop * 1e6) - startHz) / points;
   for (int i = 0; i < points; ++i) {
-    const double measured = start + (stop - start) * i / (points - 1);
+    const double measured = double(startHz + i * stepHz) / 1e6;
     const double shown = grid.frequencies[grid.slotOfPoint[i]];
     QVERIFY2(std::abs(shown - measured) <= SweepAxis::kGridStepMhz / 2 + kToleranceMhz,
              qPrintable(QStringLiteral("point %1 measured %2 shown %3").arg(i).arg(measured).arg(shown)));
   }
+}
+
+void TestSweepAxis::grid_pointOnTheGridIsShownWhereItWasMeasured_data() {
+  QTest::addColumn<double>("start");
+  QTest::addColumn<double>("stop");
+  QTest::addColumn<int>("point");
+  QTest::addColumn<long long>("shownKhz");
+  QTest::newRow("first point") << 450.0 << 950.0 << 0 << 450000LL;
+  QTest::newRow("second point") << 450.0 << 950.0 << 1 << 450500LL;
+  QTest::newRow("a carrier at 866.500 MHz") << 450.0 << 950.0 << 833 << 866500LL;
+  QTest::newRow("last point") << 450.0 << 950.0 << 999 << 949500LL;
+  QTest::newRow("100 MHz span, point 500") << 470.0 << 570.0 << 500 << 520000LL;
+}
+
+void TestSweepAxis::grid_pointOnTheGridIsShownWhereItWasMeasured() {
+  QFETCH(double, start);
+  QFETCH(double, stop);
+  QFETCH(int, point);
+  QFETCH(long long, shownKhz);
+  const SweepAxis::Grid grid = SweepAxis::sweepGrid(start, stop, 1000);
+  QCOMPARE(toKhz(grid.frequencies[grid.slotOfPoint[point]]), shownKhz);
 }
 
 void TestSweepAxis::mergeLevels_keepsTheStrongestPointOfEachFrequency() {
@@ -134,8 +164,9 @@ void TestSweepAxis::mergeLevels_withoutMerging_isTheLevels() {
   QCOMPARE(SweepAxis::mergeLevels(grid, levels), levels);
 }
 
-void TestSweepAxis::theoreticalStep_isTheSpanOverTheGaps() {
-  QCOMPARE(SweepAxis::theoreticalStep(450.0, 950.0, 1000), 500.0 / 999.0);
+void TestSweepAxis::theoreticalStep_isTheAnalysersStep() {
+  QCOMPARE(SweepAxis::theoreticalStep(450.0, 950.0, 1000), 0.5);
+  QCOMPARE(SweepAxis::theoreticalStep(450.0, 950.0, 11), 45.454545);
   QCOMPARE(SweepAxis::theoreticalStep(450.0, 950.0, 1), 0.0);
   QCOMPARE(SweepAxis::theoreticalStep(450.0, 950.0, 0), 0.0);
 }

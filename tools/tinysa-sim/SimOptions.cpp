@@ -56,6 +56,10 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
                                         QStringLiteral("Answer to \"version\": basic, ultra, wrong, late or none "
                                                        "(default basic)."),
                                         QStringLiteral("KIND"), QStringLiteral("basic"));
+  const QCommandLineOption modelOption(QStringLiteral("model"),
+                                       QStringLiteral("The analyser: basic (tinySA, zero level 128, starts on its low "
+                                                      "input) or ultra (tinySA Ultra, zero level 174) (default basic)."),
+                                       QStringLiteral("MODEL"), QStringLiteral("basic"));
   const QCommandLineOption bannerDelayOption(QStringLiteral("banner-delay-ms"),
                                              QStringLiteral("Delay of a late banner in ms (default 1500)."),
                                              QStringLiteral("MS"), QString::number(kDefaultBannerDelayMs));
@@ -90,7 +94,7 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
   const QCommandLineOption pointsOption(QStringLiteral("points"),
                                         QStringLiteral("--print-scene: number of points (default 1000)."),
                                         QStringLiteral("N"), QStringLiteral("1000"));
-  parser.addOptions({helpOption, seedOption, nameOption, dirOption, sweepMsOption, bannerOption, bannerDelayOption,
+  parser.addOptions({helpOption, seedOption, nameOption, dirOption, sweepMsOption, modelOption, bannerOption, bannerDelayOption,
                      bytesOption, faultOption, exitAfterOption, logOption, timingLogOption, printOption, sweepOption, startOption,
                      stopOption, pointsOption});
 
@@ -139,11 +143,22 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
     return ParseOutcome::Error;
   }
 
-  const QString banner = parser.value(bannerOption);
-  if (banner == QLatin1String("basic")) {
+  const QString model = parser.value(modelOption);
+  if (model == QLatin1String("basic")) {
     device.model = Model::Basic;
-  } else if (banner == QLatin1String("ultra")) {
+  } else if (model == QLatin1String("ultra")) {
     device.model = Model::Ultra;
+  } else {
+    *message = QStringLiteral("--model: '%1' is not basic or ultra").arg(model);
+    return ParseOutcome::Error;
+  }
+  const QString banner = parser.value(bannerOption);
+  if (banner == QLatin1String("basic") && !parser.isSet(modelOption)) {
+    device.model = Model::Basic;
+  } else if (banner == QLatin1String("ultra") && !parser.isSet(modelOption)) {
+    device.model = Model::Ultra;
+  } else if (banner == QLatin1String("basic") || banner == QLatin1String("ultra")) {
+    // --model decides; the banner kind only names the model's own banner.
   } else if (banner == QLatin1String("wrong")) {
     device.faults.append(FaultPlan{Fault::WrongBanner, 1});
   } else if (banner == QLatin1String("late")) {
@@ -173,6 +188,8 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
     device.faults.append(FaultPlan{Fault::Unplug, frames});
   }
 
+  // --print-scene shows the levels as the analyser sends them on the input that sees the band.
+  device.scene.zeroLevelDbm = device.model == Model::Ultra ? kUltraZeroLevelDbm : kBasicZeroLevelDbm;
   if (!parser.isSet(printOption)) return ParseOutcome::Run;
   options->sceneSweep = parser.value(sweepOption).toULongLong(&ok);
   if (!ok) {

@@ -75,14 +75,14 @@ bool isFrameByte(quint8 byte) {
 
 }  // namespace
 
-quint16 levelToRaw(double levelDbm) {
-  const double raw = std::round((levelDbm + 128.0) * 32.0);
+quint16 levelToRaw(double levelDbm, int zeroLevelDbm) {
+  const double raw = std::round((levelDbm + zeroLevelDbm) * 32.0);
   return quint16(std::clamp(raw, 0.0, 65535.0));
 }
 
 qint64 pointFrequencyHz(qint64 startHz, qint64 stopHz, int points, int index) {
   if (points <= 0) return startHz;
-  return startHz + (qint64(index) * (stopHz - startHz)) / points;
+  return startHz + qint64(index) * ((stopHz - startHz) / points);
 }
 
 QVector<SceneChannel> sceneChannels(quint64 seed) {
@@ -161,20 +161,21 @@ QVector<quint16> sceneRawValues(const SceneConfig &config, quint64 sweepIndex, q
                             kFloorRippleDb * std::sin(2 * kPi * f / kFloorRipplePeriodHz + floorPhase) +
                             kNoiseSpreadDb * triangular;
     double powerMw = dbmToMw(floorDbm);
+    const bool seesSenders = !config.lowInput || f <= kLowInputMaxHz;
 
-    for (int c = 0; c < channels.size(); ++c) {
+    for (int c = 0; seesSenders && c < channels.size(); ++c) {
       const double overlapHz = std::min(f + rbwHz / 2, channels[c].highHz) - std::max(f - rbwHz / 2, channels[c].lowHz);
       if (overlapHz <= 0) continue;
       const double ripple = kChannelRippleDb * std::sin(2 * kPi * (f - channels[c].lowHz) / kChannelRipplePeriodHz);
       powerMw += std::min(1.0, overlapHz / rbwHz) * dbmToMw(channelLevels[c] + ripple);
     }
-    for (int c = 0; c < carriers.size(); ++c) {
+    for (int c = 0; seesSenders && c < carriers.size(); ++c) {
       const double distance = (f - carriers[c].frequencyHz) / carrierWidthHz;
       const double attenuationDb = 3.0 * distance * distance;
       if (attenuationDb < kNegligibleDb) powerMw += dbmToMw(carrierLevels[c] - attenuationDb);
     }
 
-    quint16 raw = levelToRaw(mwToDbm(powerMw));
+    quint16 raw = levelToRaw(mwToDbm(powerMw), config.zeroLevelDbm);
     if (config.specialBytes == SpecialBytes::Avoid) {
       while (isFrameByte(quint8(raw & 0xFF)) || isFrameByte(quint8(raw >> 8)))
         raw = quint16(raw + (isFrameByte(quint8(raw & 0xFF)) ? 1 : 0x100));
@@ -197,14 +198,16 @@ QVector<quint16> sceneRawValues(const SceneConfig &config, quint64 sweepIndex, q
 QVector<double> sceneLevelsDbm(const SceneConfig &config, quint64 sweepIndex, qint64 startHz, qint64 stopHz,
                                int points) {
   QVector<double> levels;
-  for (quint16 raw : sceneRawValues(config, sweepIndex, startHz, stopHz, points)) levels.append(rawToLevelDbm(raw));
+  for (quint16 raw : sceneRawValues(config, sweepIndex, startHz, stopHz, points))
+    levels.append(rawToLevelDbm(raw, config.zeroLevelDbm));
   return levels;
 }
 
 QVector<int> sceneWholeLevelsDbm(const SceneConfig &config, quint64 sweepIndex, qint64 startHz, qint64 stopHz,
                                  int points) {
   QVector<int> levels;
-  for (quint16 raw : sceneRawValues(config, sweepIndex, startHz, stopHz, points)) levels.append(rawToWholeDbm(raw));
+  for (quint16 raw : sceneRawValues(config, sweepIndex, startHz, stopHz, points))
+    levels.append(rawToWholeDbm(raw, config.zeroLevelDbm));
   return levels;
 }
 
@@ -213,7 +216,7 @@ QByteArray sceneTable(const SceneConfig &config, quint64 sweepIndex, qint64 star
   QByteArray text;
   for (int i = 0; i < raws.size(); ++i) {
     text += QByteArray::number(i) + ' ' + QByteArray::number(pointFrequencyHz(startHz, stopHz, points, i)) + ' ' +
-            QByteArray::number(raws[i]) + ' ' + QByteArray::number(rawToLevelDbm(raws[i]), 'f', 5) + '\n';
+            QByteArray::number(raws[i]) + ' ' + QByteArray::number(rawToLevelDbm(raws[i], config.zeroLevelDbm), 'f', 5) + '\n';
   }
   return text;
 }

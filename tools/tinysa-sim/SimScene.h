@@ -20,9 +20,19 @@ enum class SpecialBytes {
   Avoid,    // raw values nudged by 1/32 dB so that no byte is 0x78, 0x7B or 0x7D
 };
 
+// The zero levels of the firmware's raw values ("ext_zero_level"): the value
+// sent is (level + zero level) * 32.
+constexpr int kBasicZeroLevelDbm = 128;
+constexpr int kUltraZeroLevelDbm = 174;
+// A tinySA's low input measures 0.1-350 MHz; above it sees nothing but noise.
+constexpr double kLowInputMaxHz = 350e6;
+
 struct SceneConfig {
   quint64 seed = 1;
   SpecialBytes specialBytes = SpecialBytes::Natural;
+  int zeroLevelDbm = kBasicZeroLevelDbm;
+  // Measured on a tinySA's low input: only the noise floor above kLowInputMaxHz.
+  bool lowInput = false;
 };
 
 // One sender of the scene.
@@ -45,18 +55,19 @@ constexpr double kChannelWidthHz = 8e6;
 constexpr qint64 kMaxFrequencyHz = 4294967295LL;  // the firmware's frequencies are unsigned 32-bit
 constexpr int kMaxPoints = 100000;
 
-// Level in dBm of a raw value (1/32 dB, offset 128 dB).
-constexpr double rawToLevelDbm(quint16 raw) {
-  return raw / 32.0 - 128.0;
+// Level in dBm of a raw value (1/32 dB above the zero level).
+constexpr double rawToLevelDbm(quint16 raw, int zeroLevelDbm = kBasicZeroLevelDbm) {
+  return raw / 32.0 - zeroLevelDbm;
 }
 // The whole-dBm level a decoder using integer division reports.
-constexpr int rawToWholeDbm(quint16 raw) {
-  return raw / 32 - 128;
+constexpr int rawToWholeDbm(quint16 raw, int zeroLevelDbm = kBasicZeroLevelDbm) {
+  return raw / 32 - zeroLevelDbm;
 }
 // Nearest raw value of a level, clamped to what 16 bits hold.
-quint16 levelToRaw(double levelDbm);
+quint16 levelToRaw(double levelDbm, int zeroLevelDbm = kBasicZeroLevelDbm);
 
-// Frequency of point `index` of a sweep: start + index * (stop - start) / points.
+// Frequency of point `index` of a sweep, as the firmware's scanraw steps:
+// start + index * floor((stop - start) / points), in whole hertz.
 qint64 pointFrequencyHz(qint64 startHz, qint64 stopHz, int points, int index);
 
 // The fixed part of the scene for a seed: wireless-microphone carriers and DTV channels.
@@ -66,7 +77,7 @@ QVector<SceneChannel> sceneChannels(quint64 seed);
 // The raw values of sweep `sweepIndex` (0 = the first frame the simulator sends).
 QVector<quint16> sceneRawValues(const SceneConfig &config, quint64 sweepIndex, qint64 startHz, qint64 stopHz,
                                 int points);
-// The same as levels in dBm (exact: raw / 32 - 128) and as whole dBm.
+// The same as levels in dBm (exact: raw / 32 - zero level) and as whole dBm.
 QVector<double> sceneLevelsDbm(const SceneConfig &config, quint64 sweepIndex, qint64 startHz, qint64 stopHz,
                                int points);
 QVector<int> sceneWholeLevelsDbm(const SceneConfig &config, quint64 sweepIndex, qint64 startHz, qint64 stopHz,

@@ -12,7 +12,7 @@ constexpr int kBasicDefaultPoints = 290;
 constexpr qint64 kUltraDefaultStopHz = 800000000;
 constexpr int kUltraDefaultPoints = 450;
 constexpr char kBatteryAnswer[] = "4151 mV\r\n";
-constexpr char kHelpAnswer[] = "Commands: help version vbat sweep scanraw\r\n";
+constexpr char kHelpAnswer[] = "commands: version sweep scanraw mode vbat help\r\n";
 constexpr char kSweepUsage[] =
     "usage: sweep {start(Hz)} [stop(Hz)] [points]\r\n\tsweep {start|stop|center|span|cw} {freq(Hz)}\r\n";
 constexpr char kScanrawUsage[] = "usage: scanraw {start(Hz)} {stop(Hz)} [points]\r\n";
@@ -51,6 +51,9 @@ SimShell::SimShell(const DeviceConfig &config) : m_config(config) {
   }
   m_stopHz = config.model == Model::Ultra ? kUltraDefaultStopHz : kBasicDefaultStopHz;
   m_points = config.model == Model::Ultra ? kUltraDefaultPoints : kBasicDefaultPoints;
+  // The raw values carry the model's zero level; a tinySA starts on its low input.
+  m_config.scene.zeroLevelDbm = config.model == Model::Ultra ? kUltraZeroLevelDbm : kBasicZeroLevelDbm;
+  m_config.scene.lowInput = config.model == Model::Basic;
 }
 
 void SimShell::clientOpened(qint64 nowMs) {
@@ -95,6 +98,12 @@ QVector<FrameRecord> SimShell::takeFrameRecords() {
   QVector<FrameRecord> records;
   records.swap(m_records);
   return records;
+}
+
+QVector<QByteArray> SimShell::takeModeCommands() {
+  QVector<QByteArray> commands;
+  commands.swap(m_modeCommands);
+  return commands;
 }
 
 QVector<quint64> SimShell::takeFrameEnds() {
@@ -170,6 +179,8 @@ void SimShell::execute(const QByteArray &line, qint64 nowMs) {
   }
   if (name == "sweep")
     sweep(words, nowMs);
+  else if (name == "mode")
+    mode(words, nowMs);
   else if (name == "vbat")
     enqueue(nowMs, kBatteryAnswer);
   else if (name == "help")
@@ -246,6 +257,31 @@ void SimShell::sweep(const QList<QByteArray> &words, qint64 nowMs) {
   enqueue(nowMs, kSweepUsage);
 }
 
+void SimShell::mode(const QList<QByteArray> &words, qint64 nowMs) {
+  // The firmware's cmd_mode: a tinySA takes "mode low|high input|output"; an
+  // Ultra has one input and takes "mode [low] input|output", so it answers
+  // "mode high input" with its usage. Only the inputs change what is measured.
+  const bool ultra = m_config.model == Model::Ultra;
+  const QByteArray first = words.value(1);
+  const QByteArray second = words.value(2);
+  bool valid = false;
+  if (ultra) {
+    valid = (words.size() == 2 && (first == "input" || first == "output")) ||
+            (words.size() == 3 && first == "low" && (second == "input" || second == "output"));
+  } else {
+    valid = words.size() == 3 && (first == "low" || first == "high") && (second == "input" || second == "output");
+    if (valid && second == "input")
+      m_config.scene.lowInput = first == "low";
+  }
+  if (!valid) {
+    enqueue(nowMs, ultra ? kUltraModeUsage : kBasicModeUsage);
+    return;
+  }
+  QByteArray command = "mode";
+  for (int i = 1; i < words.size(); ++i) command += ' ' + words.at(i);
+  m_modeCommands.append(command);
+}
+
 void SimShell::scanraw(const QList<QByteArray> &words, qint64 nowMs) {
   ScanRequest request;
   request.points = m_points;
@@ -280,6 +316,7 @@ void SimShell::scanraw(const QList<QByteArray> &words, qint64 nowMs) {
   record.points = request.points;
   record.faults = answer.faults;
   record.bytes = answer.bytes.size();
+  record.lowInput = m_config.model == Model::Basic && m_config.scene.lowInput;
   m_records.append(record);
 }
 

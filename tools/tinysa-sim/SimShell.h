@@ -40,6 +40,7 @@ struct FrameRecord {
   int points = 0;
   FaultSet faults = 0;
   int bytes = 0;  // frame and prompt bytes as sent
+  bool lowInput = false;  // a tinySA measured it on its low input
 };
 
 // The exact texts of the shell.
@@ -48,6 +49,8 @@ constexpr char kBasicVersion[] = "tinySA_v1.4-105-g090fcb8\r\n";
 constexpr char kUltraVersion[] = "tinySA4_v1.4-143-g864bb27\r\nHW Version:V0.4.5.1.1 \r\n";
 constexpr char kWrongVersion[] = "tinySA_v1.4-105\r\n";
 constexpr char kInvalidRange[] = "frequency range is invalid\r\n";
+constexpr char kBasicModeUsage[] = "usage: mode low|high input|output\r\n";
+constexpr char kUltraModeUsage[] = "usage: mode [low] input|output\r\n";
 constexpr int kMaxLineBytes = 127;
 
 class SimShell {
@@ -68,6 +71,10 @@ public:
 
   // Frames begun since the last call.
   QVector<FrameRecord> takeFrameRecords();
+  // The "mode" commands carried out since the last call, as typed ("mode high input").
+  QVector<QByteArray> takeModeCommands();
+  // A tinySA measuring on its low input (it starts there).
+  bool lowInput() const { return m_config.scene.lowInput; }
   // Sweeps whose complete frame ended in the chunks handed out by takeDue since the last call.
   QVector<quint64> takeFrameEnds();
   // Frames begun so far (= index of the next sweep).
@@ -94,6 +101,7 @@ private:
   void version(qint64 nowMs);
   void sweep(const QList<QByteArray> &words, qint64 nowMs);
   void scanraw(const QList<QByteArray> &words, qint64 nowMs);
+  void mode(const QList<QByteArray> &words, qint64 nowMs);
   bool inputBlocked(qint64 nowMs) const;
 
   DeviceConfig m_config;
@@ -105,6 +113,7 @@ private:
   qint64 m_busyUntilMs = 0;
   quint64 m_sweepIndex = 0;
   QVector<FrameRecord> m_records;
+  QVector<QByteArray> m_modeCommands;
   QVector<quint64> m_frameEnds;
   qint64 m_startHz = 0;
   qint64 m_stopHz = 0;

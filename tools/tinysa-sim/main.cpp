@@ -71,7 +71,7 @@ void printError(const QString &text) {
 QByteArray logLine(const FrameRecord &record) {
   return "sweep=" + QByteArray::number(record.sweepIndex) + " start=" + QByteArray::number(record.startHz) +
          " stop=" + QByteArray::number(record.stopHz) + " points=" + QByteArray::number(record.points) +
-         " fault=" + faultSetNames(record.faults).toLatin1() + " bytes=" + QByteArray::number(record.bytes) + '\n';
+         " fault=" + faultSetNames(record.faults).toLatin1() + " bytes=" + QByteArray::number(record.bytes) + (record.lowInput ? " input=low" : "") + '\n';
 }
 
 // The device's life: greet clients, answer them, until a signal or the unplug point.
@@ -107,6 +107,7 @@ void run(const SimOptions &options, PtyDevice &pty, DeviceLink &link, QFile *log
     if (present && !input.isEmpty()) shell.receive(input, nowMs);
 
     const QList<QByteArray> due = shell.takeDue(nowMs);
+    for (const QByteArray &command : shell.takeModeCommands()) printLine(QStringLiteral("mode: ") + QString::fromLatin1(command.mid(5)));
     // The log line of a frame is out before the frame, so whoever has read a frame can read its line.
     if (log) {
       for (const FrameRecord &record : shell.takeFrameRecords()) {

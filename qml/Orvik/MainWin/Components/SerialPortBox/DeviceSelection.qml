@@ -31,6 +31,9 @@ Item {
                 objectName: "deviceCombox"
                 anchors.fill: parent
                 model: ["tinySA", "tinySA Ultra"]
+                // While connected it names the model that answered the handshake.
+                displayText: root.connected && serialPortModel.analyserModel !== ""
+                             ? serialPortModel.analyserModel : currentText
                 onActivated: {
                     if (index === 1) {
                         currentIndex = 0

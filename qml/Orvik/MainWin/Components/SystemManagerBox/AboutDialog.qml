@@ -68,6 +68,17 @@ BaseDialog1 {
                     text: "提交: " + systemInfo.commitid
                     pixelSize: winManager.fontSize + 3
                 }
+
+                GeneralLabel {
+                    objectName: "aboutAnalyserText"
+                    width: parent.width
+                    text: "设备: " + (serialPortModel.analyserModel !== ""
+                                    ? serialPortModel.analyserModel + " (" + serialPortModel.firmwareVersion + ")"
+                                    : "未连接")
+                    pixelSize: winManager.fontSize + 3
+                    // The version is the device's own text.
+                    textFormat: Text.PlainText
+                }
             }
         }
     }
