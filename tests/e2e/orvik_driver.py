@@ -4,6 +4,7 @@ through xdotool at the places where the named controls lie (from the uimap
 tool), and the files a user would look at (log, configuration, exports)."""
 
 import json
+import math
 import os
 import shutil
 import signal
@@ -242,9 +243,17 @@ def scene_levels(build_dir, seed, sweep, start_hz=450000000, stop_hz=950000000, 
     levels = []
     for line in out.splitlines():
         parts = line.split()
-        if len(parts) >= 3 and parts[0].isdigit():
-            levels.append(int(parts[2]) // 32 - 128)
+        if len(parts) >= 4 and parts[0].isdigit():
+            # The exact level (raw / 32 - the model's zero level), whole dBm towards minus infinity.
+            levels.append(math.floor(float(parts[3])))
     return levels
+
+
+def scene_carriers(build_dir, seed):
+    """The scene's wireless-microphone carriers as (MHz, dBm)."""
+    out = subprocess.run([os.path.join(build_dir, "tinysa-sim"), "--print-carriers", "--seed", str(seed)],
+                         capture_output=True, text=True, check=True).stdout
+    return [(int(hz) / 1e6, float(dbm)) for hz, dbm in (line.split() for line in out.splitlines() if line.strip())]
 
 
 def read_csv(path):

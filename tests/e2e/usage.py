@@ -11,8 +11,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orvik_driver import (DriverError, Session, qt_warnings, read_csv, scene_levels,  # noqa: E402
-                          wait_until)
+from orvik_driver import (DriverError, Session, qt_warnings, read_csv, scene_carriers,  # noqa: E402
+                          scene_levels, wait_until)
 
 
 def check(condition, message):
@@ -45,12 +45,60 @@ def scenario_csv_single_sweep(session, out_dir):
     session.click("singleScanButton")
     session.wait_for_log("Success to Get Points!", 15)
     rows = export_csv(session, os.path.join(out_dir, "single.csv"))
+    # A tinySA starts on its low input, where it sees no carrier above 350 MHz:
+    # these levels are the ones it measures on its high input.
     expected = scene_levels(session.build_dir, seed, 0)
     check(len(rows) == len(expected) == 1000, f"{len(rows)} rows in the CSV, {len(expected)} points sent")
     check([r[1] for r in rows] == [float(v) for v in expected], "the CSV levels differ from the levels sent")
+    log = session.log_text()
+    check(log.count("High input selected: mode high input") == 1, "the high input was not selected once")
+    check("Analyser: tinySA, firmware tinySA_v1.4-105-g090fcb8" in log, "the model is not in the log")
+    # Every level at the frequency where the analyser measured it: 450 + i * 0.5 MHz.
     freqs = [r[0] for r in rows]
-    check(freqs == sorted(freqs) and abs(freqs[0] - 450.0) < 1e-9 and freqs[-1] <= 950.0,
-          f"frequencies not ascending within the band: {freqs[0]} .. {freqs[-1]}")
+    wrong = [(i, f) for i, f in enumerate(freqs) if abs(f - (450.0 + 0.5 * i)) > 1e-9]
+    check(not wrong, f"points away from where they were measured: {wrong[:3]}")
+    # The strongest point near each carrier of the scene is the one nearest to it.
+    for mhz, _ in scene_carriers(session.build_dir, seed):
+        near = [r for r in rows if abs(r[0] - mhz) <= 1.0]
+        strongest = max(near, key=lambda r: r[1])
+        check(abs(strongest[0] - mhz) <= 0.25, f"the carrier at {mhz:.3f} MHz peaks at {strongest[0]:.3f} MHz")
+
+
+def scenario_carrier_on_a_point(session, out_dir):
+    """A carrier of the scene on a measured point is exported at exactly its frequency."""
+    seed = 3
+    mhz = next(m for m, _ in scene_carriers(session.build_dir, seed) if 480.0 <= m <= 920.0)
+    start, stop = mhz - 25.0, mhz + 25.0  # 1000 points of 50 kHz: the carrier is point 500
+    link = session.start_simulator("--seed", str(seed), "--sweep-ms", "300")
+    session.remember(serialPort={"portName": link}, startFreq=f"{start:.3f}", stopFreq=f"{stop:.3f}")
+    session.start_application()
+    connect(session)
+    session.click("singleScanButton")
+    session.wait_for_log("Success to Get Points!", 15)
+    check(f"Send command: scanraw {round(start * 1e6)} {round(stop * 1e6)} 1000" in session.log_text(),
+          "the range was not swept")
+    rows = export_csv(session, os.path.join(out_dir, "carrier.csv"))
+    strongest = max((r for r in rows if abs(r[0] - mhz) <= 1.0), key=lambda r: r[1])
+    check(f"{strongest[0]:.3f}" == f"{mhz:.3f}", f"the carrier at {mhz:.3f} MHz is exported at {strongest[0]:.3f}")
+
+
+def scenario_ultra_single_sweep(session, out_dir):
+    """A tinySA Ultra: its banner is accepted, its levels use its zero level, no input is chosen."""
+    seed = 8
+    link = session.start_simulator("--model", "ultra", "--seed", str(seed), "--sweep-ms", "300")
+    session.remember(serialPort={"portName": link})
+    session.start_application()
+    connect(session)
+    session.click("singleScanButton")
+    session.wait_for_log("Success to Get Points!", 15)
+    rows = export_csv(session, os.path.join(out_dir, "ultra.csv"))
+    expected = scene_levels(session.build_dir, seed, 0, extra=("--model", "ultra"))
+    check(len(rows) == len(expected) == 1000, f"{len(rows)} rows in the CSV, {len(expected)} points sent")
+    check([r[1] for r in rows] == [float(v) for v in expected], "the CSV levels differ from the levels sent")
+    log = session.log_text()
+    check("Analyser: tinySA Ultra, firmware tinySA4_v1.4-143-g864bb27, HW Version:V0.4.5.1.1" in log,
+          "the Ultra is not named in the log")
+    check("High input selected" not in log, "an input was chosen on an Ultra")
 
 
 def scenario_faults(session, out_dir):
@@ -73,12 +121,13 @@ def scenario_faults(session, out_dir):
     session.click("stopScanButton")
     rows = export_csv(session, os.path.join(out_dir, "faults.csv"))
     levels = [int(r[1]) for r in rows]
-    # The chart holds a sweep the simulator sent, whole (short scans included).
-    for k in range(0, 40):
-        sent = scene_levels(session.build_dir, seed, k)
-        if levels == sent[:len(levels)] and len(levels) > 10:
+    # The chart holds a whole sweep the simulator sent: an interrupted scan is never shown.
+    check(len(levels) == 1000, f"the exported sweep has {len(levels)} points")
+    check(session.log_text().count("Interrupted scan dropped") >= 1, "no interrupted scan was played")
+    for k in range(0, 60):
+        if levels == scene_levels(session.build_dir, seed, k):
             return
-    raise DriverError(f"the exported sweep ({len(levels)} points) is none the simulator sent")
+    raise DriverError("the exported sweep is none the simulator sent")
 
 
 def scenario_unplug_replug(session, out_dir):
@@ -213,6 +262,8 @@ SCENARIOS = {
     "preset_roundtrip": scenario_preset_roundtrip,
     "one_click": scenario_one_click,
     "csv_single_sweep": scenario_csv_single_sweep,
+    "carrier_on_a_point": scenario_carrier_on_a_point,
+    "ultra_single_sweep": scenario_ultra_single_sweep,
     "faults": scenario_faults,
     "unplug_replug": scenario_unplug_replug,
 }

@@ -8,6 +8,7 @@
 #include "SystemConfig.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
@@ -36,10 +37,13 @@ QVector<int> toInts(const QVariantList &list) {
   return levels;
 }
 
-QVector<int> sceneSweep(quint64 index, tinysasim::SpecialBytes special = tinysasim::SpecialBytes::Natural) {
+// The levels of a sweep as the analyser measures them on the input that sees the band.
+QVector<int> sceneSweep(quint64 index, tinysasim::SpecialBytes special = tinysasim::SpecialBytes::Natural,
+                        int zeroLevelDbm = tinysasim::kBasicZeroLevelDbm) {
   tinysasim::SceneConfig config;
   config.seed = kSeed;
   config.specialBytes = special;
+  config.zeroLevelDbm = zeroLevelDbm;
   return tinysasim::sceneWholeLevelsDbm(config, index, kStartHz, kStopHz, kPoints);
 }
 
@@ -203,6 +207,78 @@ private slots:
       // Whatever the fault did, a published sweep is one the simulator sent, whole.
       const auto special = forced ? tinysasim::SpecialBytes::Force : tinysasim::SpecialBytes::Natural;
       QVERIFY2(matchingSceneSweep(levels, special) >= 0, qPrintable(QString("sweep of %1 points").arg(levels.size())));
+    }
+  }
+
+  // Both models connect within the handshake's second and sweep exactly what
+  // they sent; a tinySA is switched to its high input once (it starts on its
+  // low input, where it sees no wireless microphone), an Ultra gets no mode command.
+  void modelsConnectAndSweepExactly_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("zeroLevel");
+    QTest::addColumn<int>("modeCommands");
+    QTest::newRow("tinySA") << "basic" << "tinySA" << tinysasim::kBasicZeroLevelDbm << 1;
+    QTest::newRow("tinySA Ultra") << "ultra" << "tinySA Ultra" << tinysasim::kUltraZeroLevelDbm << 0;
+  }
+
+  void modelsConnectAndSweepExactly() {
+    QFETCH(QString, model);
+    QFETCH(QString, name);
+    QFETCH(int, zeroLevel);
+    QFETCH(int, modeCommands);
+    startSimulator({"--model", model});
+    if (QTest::currentTestFailed())
+      return;
+    QElapsedTimer timer;
+    timer.start();
+    connectToSimulator();
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->connected(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(m_model->analyserModelName(), name);
+    QCOMPARE(m_model->zeroLevelDbm(), zeroLevel);
+
+    QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
+    emit FreqScanSetModel::instance()->singleScan();
+    QVERIFY(sweeps.wait(5000));
+    QCOMPARE(toInts(sweeps.first().first().toList()),
+             sceneSweep(0, tinysasim::SpecialBytes::Natural, zeroLevel));
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->outputLines("mode: ").size(), modeCommands, 2000);
+    if (modeCommands > 0)
+      QCOMPARE(m_sim->outputLines("mode: ").first(), QStringLiteral("mode: high input"));
+  }
+
+  // The analyser ends a scan early when touched ("}" after fewer points, no
+  // prompt): no such frame is ever published, and sweeping goes on at once.
+  void interruptedScansAreNeverPublished_data() {
+    QTest::addColumn<bool>("continuous");
+    QTest::newRow("single sweep") << false;
+    QTest::newRow("continuous") << true;
+  }
+
+  void interruptedScansAreNeverPublished() {
+    QFETCH(bool, continuous);
+    // Every frame of the single sweep is cut short at first: sweeps 0 and 1 are
+    // interrupted, the third is whole.
+    startSimulator({"--fault", continuous ? "short-scan:2" : "short-scan:1", "--exit-after", "40"});
+    if (QTest::currentTestFailed())
+      return;
+    connectToSimulator();
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
+    QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
+    QSignalSpy interrupted(FrameProcessor::instance(), &FrameProcessor::scanInterrupted);
+    if (continuous) {
+      emit FreqScanSetModel::instance()->continuousScan();
+      QTRY_VERIFY_WITH_TIMEOUT(sweeps.count() >= 3 && interrupted.count() >= 2, 10000);
+      for (const QList<QVariant> &sweep : qAsConst(sweeps))
+        QVERIFY(matchingSceneSweep(toInts(sweep.first().toList())) >= 0);
+    } else {
+      emit FreqScanSetModel::instance()->singleScan();
+      // Asked again at once after each interruption, long before the 10 s deadline.
+      QTRY_VERIFY_WITH_TIMEOUT(interrupted.count() >= 3, 3000);
+      QCOMPARE(sweeps.count(), 0);
+      QCOMPARE(FreqScanSetModel::instance()->scanStatus(), QStringLiteral("single"));
     }
   }
 

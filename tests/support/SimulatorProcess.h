@@ -49,9 +49,25 @@ public:
   bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
   QString link() const { return m_link; }
 
+  // The lines of its standard output that start with `prefix` ("mode: "), read so far.
+  QStringList outputLines(const QString &prefix) {
+    while (m_process.canReadLine())
+      m_lines.append(QString::fromLocal8Bit(m_process.readLine().trimmed()));
+    m_process.waitForReadyRead(0);
+    while (m_process.canReadLine())
+      m_lines.append(QString::fromLocal8Bit(m_process.readLine().trimmed()));
+    QStringList matching;
+    for (const QString &line : qAsConst(m_lines)) {
+      if (line.startsWith(prefix))
+        matching.append(line);
+    }
+    return matching;
+  }
+
 private:
   QProcess m_process;
   QString m_link;
+  QStringList m_lines;
 };
 
 // Position of the port record with this "portName" in a port list, or -1.

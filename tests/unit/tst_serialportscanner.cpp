@@ -118,6 +118,7 @@ private slots:
     QTest::newRow("a port renamed") << true << before << QStringList{"null", "tty0", "ttyS1"} << 1 << true;
   }
 
+
   void systemScanDue() {
     QFETCH(bool, haveSystemPorts);
     QFETCH(QStringList, lastNodes);
@@ -125,6 +126,47 @@ private slots:
     QFETCH(int, ticksSince);
     QFETCH(bool, due);
     QCOMPARE(SerialPortScanner::systemScanDue(haveSystemPorts, lastNodes, nodes, ticksSince), due);
+  }
+
+  // A port plugged in appears within a second of being usable, also when the
+  // system fills in its description a few ticks after its node appears (a port
+  // without a description is not listed). Ticks are 500 ms apart.
+  void pluggedPortIsListedWithinOneSecond_data() {
+    QTest::addColumn<int>("descriptionDelayTicks");
+    for (int delay = 0; delay <= SerialPortScanner::kSettleTicks; ++delay)
+      QTest::newRow(qPrintable(QStringLiteral("description after %1 ms").arg(delay * 500))) << delay;
+  }
+
+  void pluggedPortIsListedWithinOneSecond() {
+    QFETCH(int, descriptionDelayTicks);
+    const QStringList before{"null", "tty0"};
+    const QStringList after{"null", "tty0", "ttyACM0"};
+    // Walk the ticks as onScanTimeout does, from a settled state; the node appears at tick 1.
+    QStringList scannedNodes = before;
+    QStringList seenNodes = before;
+    int sinceScan = 0;
+    int sinceChange = SerialPortScanner::kSettleTicks + 1;
+    const int appearTick = 1;
+    int listedTick = -1;
+    for (int tick = 1; tick <= 40 && listedTick < 0; ++tick) {
+      const QStringList nodes = tick >= appearTick ? after : before;
+      ++sinceScan;
+      if (nodes != seenNodes) {
+        seenNodes = nodes;
+        sinceChange = 0;
+      } else if (sinceChange <= SerialPortScanner::kSettleTicks) {
+        ++sinceChange;
+      }
+      if (SerialPortScanner::systemScanDue(true, scannedNodes, nodes, sinceScan, sinceChange)) {
+        scannedNodes = nodes;
+        sinceScan = 0;
+        if (tick >= appearTick + descriptionDelayTicks)
+          listedTick = tick;
+      }
+    }
+    QVERIFY(listedTick >= 0);
+    const int usableTick = appearTick + descriptionDelayTicks;
+    QVERIFY2((listedTick - usableTick) * 500 <= 1000, qPrintable(QStringLiteral("listed at tick %1").arg(listedTick)));
   }
 
   // Between the system's answers a tick still lists exactly what a full scan does.

@@ -82,6 +82,9 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
   const QCommandLineOption printOption(QStringLiteral("print-scene"),
                                        QStringLiteral("Print the levels of one sweep and exit: lines of "
                                                       "\"<index> <Hz> <raw> <dBm>\"."));
+  const QCommandLineOption carriersOption(QStringLiteral("print-carriers"),
+                                          QStringLiteral("Print the scene's wireless-microphone carriers and exit: "
+                                                         "lines of \"<Hz> <dBm>\"."));
   const QCommandLineOption sweepOption(QStringLiteral("sweep"),
                                        QStringLiteral("--print-scene: sweep index (default 0 = first frame)."),
                                        QStringLiteral("K"), QStringLiteral("0"));
@@ -95,7 +98,7 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
                                         QStringLiteral("--print-scene: number of points (default 1000)."),
                                         QStringLiteral("N"), QStringLiteral("1000"));
   parser.addOptions({helpOption, seedOption, nameOption, dirOption, sweepMsOption, modelOption, bannerOption, bannerDelayOption,
-                     bytesOption, faultOption, exitAfterOption, logOption, timingLogOption, printOption, sweepOption, startOption,
+                     bytesOption, faultOption, exitAfterOption, logOption, timingLogOption, printOption, carriersOption, sweepOption, startOption,
                      stopOption, pointsOption});
 
   if (!parser.parse(arguments)) {
@@ -190,6 +193,7 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
 
   // --print-scene shows the levels as the analyser sends them on the input that sees the band.
   device.scene.zeroLevelDbm = device.model == Model::Ultra ? kUltraZeroLevelDbm : kBasicZeroLevelDbm;
+  if (parser.isSet(carriersOption)) return ParseOutcome::PrintCarriers;
   if (!parser.isSet(printOption)) return ParseOutcome::Run;
   options->sceneSweep = parser.value(sweepOption).toULongLong(&ok);
   if (!ok) {

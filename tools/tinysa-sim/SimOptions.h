@@ -25,6 +25,7 @@ struct SimOptions {
 enum class ParseOutcome {
   Run,         // start the device
   PrintScene,  // print the scene table and exit
+  PrintCarriers,  // print the scene's carriers and exit
   Help,        // print the message (help text) and exit 0
   Error,       // print the message and exit 2
 };

@@ -6,6 +6,7 @@
 #include "SimScene.h"
 #include "SimShell.h"
 
+#include <cmath>
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
@@ -160,6 +161,11 @@ int main(int argc, char *argv[]) {
       printError(message);
       std::fputs("Try 'tinysa-sim --help'.\n", stderr);
       return kExitUsage;
+    case ParseOutcome::PrintCarriers: {
+      for (const SceneCarrier &carrier : sceneCarriers(options.device.scene.seed))
+        std::printf("%lld %.3f\n", static_cast<long long>(std::llround(carrier.frequencyHz)), carrier.levelDbm);
+      return 0;
+    }
     case ParseOutcome::PrintScene: {
       const QByteArray table = sceneTable(options.device.scene, options.sceneSweep, options.sceneStartHz,
                                           options.sceneStopHz, options.scenePoints);
