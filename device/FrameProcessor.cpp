@@ -43,6 +43,7 @@ FrameProcessor::FrameProcessor() : QObject(nullptr) {
   m_singleScanTimer.setSingleShot(true);
   m_singleScanTimer.setInterval(kSingleScanTimeoutMs);
   m_continuousTimer.setInterval(kContinuousTickMs);
+  m_reaskTimer.setSingleShot(true);
 }
 
 FrameProcessor::~FrameProcessor() { shutdown(); }
@@ -73,6 +74,7 @@ void FrameProcessor::initialize() {
 
   connect(this, &FrameProcessor::scanSuccessed, this, &FrameProcessor::onScanCompleted, Qt::QueuedConnection);
   connect(this, &FrameProcessor::scanInterrupted, this, &FrameProcessor::onScanInterrupted, Qt::QueuedConnection);
+  connect(&m_reaskTimer, &QTimer::timeout, this, &FrameProcessor::askAgain);
   connect(m_serialModel, &SerialPortModel::closeConnect, this, [this] {
     dropBacklog();
     emit FreqScanSetModel::instance()->stopScan();
@@ -193,6 +195,7 @@ void FrameProcessor::onStopScan() {
     m_serialModel->setBusy(false);
   m_continuousTimer.stop();
   m_singleScanTimer.stop();
+  m_reaskTimer.stop();
 }
 
 void FrameProcessor::onContinuousTick() {
@@ -225,16 +228,28 @@ void FrameProcessor::onScanCompleted() {
 
 void FrameProcessor::onScanInterrupted(int points) {
   // The analyser is ready for the next command at once: ask again for the
-  // sweep that was cut short, instead of waiting for the watchdog.
+  // sweep that was cut short, instead of waiting for the watchdog. A frame
+  // while no scan is in flight answers nothing (a device sending garbage),
+  // and a device that keeps cutting scans short is asked once a second.
   Q_UNUSED(points);
-  if (!m_serialModel)
+  if (!m_serialModel || !m_serialModel->busy() || m_reaskTimer.isActive())
+    return;
+  const qint64 sinceMs = monotonicMs() - m_lastReaskMs;
+  if (sinceMs >= kReaskIntervalMs)
+    askAgain();
+  else
+    m_reaskTimer.start(int(kReaskIntervalMs - sinceMs));
+}
+
+void FrameProcessor::askAgain() {
+  m_lastReaskMs = monotonicMs();
+  const QString status = FreqScanSetModel::instance()->scanStatus();
+  if (status != QLatin1String("single") && status != QLatin1String("continuous"))
     return;
   m_serialModel->setBusy(false);
-  const QString status = FreqScanSetModel::instance()->scanStatus();
-  if (status == QLatin1String("single") || status == QLatin1String("continuous")) {
-    m_commandQueue.clear();
-    appendScanCommands();
-  }
+  m_commandQueue.clear();
+  appendScanCommands();
+  ++m_reasks;
 }
 
 int FrameProcessor::backlogBytes() const {
@@ -329,8 +344,16 @@ void FrameProcessor::readerLoop() {
                      .arg(count));
       }
     }
-    for (const QByteArray &frame : result.frames)
-      LOG_INFO(QStringLiteral("Success to Get Points! Data length: %1").arg(frame.size()));
+    for (const QByteArray &frame : result.frames) {
+      // A whole sweep is announced each time; frames of another size (cut-short
+      // scans, or garbage that happens to look like a frame) once a second.
+      if (frame.size() == FrameCodec::frameBytesForPoints(kScanPoints))
+        LOG_INFO(QStringLiteral("Success to Get Points! Data length: %1").arg(frame.size()));
+      else if (const qint64 count = m_shortFrames.note(nowMs))
+        LOG_INFO(QStringLiteral("Success to Get Points! Data length: %1 (%2 frames of another length)")
+                     .arg(frame.size())
+                     .arg(count));
+    }
     if (!result.frames.isEmpty())
       m_frameAvailable.notify_one();
     lock.lock();
@@ -353,9 +376,11 @@ void FrameProcessor::decoderLoop() {
       // Only a whole sweep has a place on the frequency axis: the analyser
       // measured the first k points of the requested grid, and spread over
       // the range they would show every level at a wrong frequency.
-      LOG_INFO(QStringLiteral("Interrupted scan dropped: %1 of %2 points, asking again")
-                   .arg(decoded.recordCount)
-                   .arg(kScanPoints));
+      if (const qint64 count = m_interruptedFrames.note(monotonicMs()))
+        LOG_INFO(QStringLiteral("Interrupted scan dropped: %1 of %2 points, asking again (%3 frames)")
+                     .arg(decoded.recordCount)
+                     .arg(kScanPoints)
+                     .arg(count));
       emit scanInterrupted(decoded.recordCount);
     } else {
       const QVariantList pointList = FrameCodec::toLevelList(decoded.levelsDbm);

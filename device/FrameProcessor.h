@@ -36,6 +36,8 @@ public:
   // cut frames the decoder has not decoded yet. The oldest go first.
   static constexpr int kMaxRawQueueBytes = 1 << 20;
   static constexpr int kMaxQueuedFrames = 8;
+  // A sweep cut short is asked for again at once, but not more often than this.
+  static constexpr int kReaskIntervalMs = 1000;
 
   static FrameProcessor *instance();
   ~FrameProcessor() override;
@@ -59,6 +61,8 @@ public:
   QTimer *singleScanTimer() { return &m_singleScanTimer; }
   int pendingGroups() const { return m_commandQueue.size(); }
   QStringList pendingGroup() const { return m_commandQueue.isEmpty() ? QStringList() : m_commandQueue.last(); }
+  // How often a sweep cut short was asked for again.
+  int reasks() const { return m_reasks; }
 
 public slots:
   void handleSerialData(const QByteArray &data);
@@ -80,6 +84,7 @@ private:
   void onSingleScanDeadline();
   void onScanCompleted();
   void onScanInterrupted(int points);
+  void askAgain();
   void onRangeChanged();
   void startThreads();
   void readerLoop();
@@ -90,6 +95,9 @@ private:
   QTimer m_continuousTimer;
   QTimer m_busyWatchdog;
   QTimer m_singleScanTimer;
+  QTimer m_reaskTimer;
+  qint64 m_lastReaskMs = -kReaskIntervalMs;
+  int m_reasks = 0;
   QMap<int, QByteArray> m_commandTable;
   QList<QStringList> m_commandQueue;  // a stack: only the top group is sent
   bool m_initialized = false;
@@ -108,6 +116,8 @@ private:
   DropSummary m_droppedRawBytes;
   DropSummary m_brokenFrames;
   DropSummary m_droppedFrames;
+  DropSummary m_shortFrames;        // reader
+  DropSummary m_interruptedFrames;  // decoder
   bool m_running = false;
   std::thread m_readerThread;
   std::thread m_decoderThread;

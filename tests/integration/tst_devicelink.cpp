@@ -1,3 +1,4 @@
+#include "DataReceiver.h"
 #include "FileReadWrite.h"
 #include "FrameProcessor.h"
 #include "FrameSeqModel.h"
@@ -9,6 +10,10 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <atomic>
+#include <unistd.h>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
@@ -55,6 +60,24 @@ int matchingSceneSweep(const QVector<int> &levels,
       return k;
   }
   return -1;
+}
+
+// Resident memory of this process in MiB.
+double residentMib() {
+  QFile status(QStringLiteral("/proc/self/statm"));
+  if (!status.open(QIODevice::ReadOnly))
+    return 0;
+  const QList<QByteArray> fields = status.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// Counts the messages of the process (every thread) while installed.
+std::atomic<int> g_messages{0};
+QtMessageHandler g_previousHandler = nullptr;
+void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  ++g_messages;
+  if (g_previousHandler)
+    g_previousHandler(type, context, message);
 }
 
 }  // namespace
@@ -267,19 +290,65 @@ private slots:
     connectToSimulator();
     QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
-    QSignalSpy interrupted(FrameProcessor::instance(), &FrameProcessor::scanInterrupted);
+    const int asked = FrameProcessor::instance()->reasks();
     if (continuous) {
       emit FreqScanSetModel::instance()->continuousScan();
-      QTRY_VERIFY_WITH_TIMEOUT(sweeps.count() >= 3 && interrupted.count() >= 2, 10000);
+      QTRY_VERIFY_WITH_TIMEOUT(sweeps.count() >= 3 && FrameProcessor::instance()->reasks() >= asked + 2, 10000);
       for (const QList<QVariant> &sweep : qAsConst(sweeps))
         QVERIFY(matchingSceneSweep(toInts(sweep.first().toList())) >= 0);
     } else {
       emit FreqScanSetModel::instance()->singleScan();
-      // Asked again at once after each interruption, long before the 10 s deadline.
-      QTRY_VERIFY_WITH_TIMEOUT(interrupted.count() >= 3, 3000);
+      // Asked again after each interruption (at most once a second), long before the 10 s deadline.
+      QTRY_VERIFY_WITH_TIMEOUT(FrameProcessor::instance()->reasks() >= asked + 3, 5000);
       QCOMPARE(sweeps.count(), 0);
       QCOMPARE(FreqScanSetModel::instance()->scanStatus(), QStringLiteral("single"));
     }
+  }
+
+  // A device that floods garbage after a valid banner: memory stays near its
+  // level, the log gets a few lines a second, the link is calm within a
+  // second of the flood's end, and sweeping goes on afterwards.
+  void garbageFloodStaysBoundedAndCalm_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("braces") << "braces";
+    QTest::newRow("random binary") << "binary";
+    QTest::newRow("short lines") << "lines";
+  }
+
+  void garbageFloodStaysBoundedAndCalm() {
+    QFETCH(QString, kind);
+    constexpr int kFloodMs = 3000;
+    startSimulator({"--flood", kind + ":" + QString::number(kFloodMs)});
+    if (QTest::currentTestFailed())
+      return;
+    const double rssBefore = residentMib();
+    double rssPeak = rssBefore;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, [&] { rssPeak = std::max(rssPeak, residentMib()); });
+    sampler.start(50);
+    connectToSimulator();
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim->outputLines("flood: start").isEmpty(), 3000);
+    g_messages = 0;
+    g_previousHandler = qInstallMessageHandler(countingHandler);
+    emit FreqScanSetModel::instance()->continuousScan();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim->outputLines("flood: end").isEmpty(), kFloodMs + 5000);
+    QElapsedTimer calm;
+    calm.start();
+    QTRY_VERIFY_WITH_TIMEOUT(FrameProcessor::instance()->backlogBytes() == 0 &&
+                                 m_model->receiver()->linesInFlight() == 0,
+                             1000);
+    const int messages = g_messages;
+    qInstallMessageHandler(g_previousHandler);
+    sampler.stop();
+    qInfo("flood %s: RSS %.1f MiB before, %.1f MiB peak; %d log lines in %d ms; calm after %lld ms",
+          qPrintable(kind), rssBefore, rssPeak, messages, kFloodMs, calm.elapsed());
+    QVERIFY2(rssPeak - rssBefore < 100.0, qPrintable(QString::number(rssPeak - rssBefore)));
+    // A few lines a second: the drop summaries and the sweep commands, never a line per byte or per line.
+    QVERIFY2(messages < 20 * (kFloodMs / 1000 + 2), qPrintable(QString::number(messages)));
+    // Afterwards the analyser answers again: sweeps are published.
+    QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
+    QVERIFY(sweeps.wait(10000));
   }
 
   void lostAnswerResumesAfterTheWatchdog() {

@@ -159,13 +159,16 @@ private slots:
     QVERIFY(m_serial->busy());
     QCOMPARE(m_engine->pendingGroups(), 0);
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
-    QSignalSpy interrupted(m_engine, &FrameProcessor::scanInterrupted);
+    // Emitted on the decoder thread: taken on this one.
+    QList<int> interrupted;
+    QObject receiver;
+    connect(m_engine, &FrameProcessor::scanInterrupted, &receiver, [&](int k) { interrupted.append(k); },
+            Qt::QueuedConnection);
+    const int asked = m_engine->reasks();
     m_engine->handleSerialData(frameOf(points, 896));
-    QVERIFY(interrupted.wait(2000));
-    QCOMPARE(interrupted.first().first().toInt(), points);
-    QTRY_COMPARE(m_engine->pendingGroups(), 1);
-    QCOMPARE(m_engine->pendingGroup().last(), QStringLiteral("scanraw 450000000 950000000 1000\r\n"));
-    QVERIFY(!m_serial->busy());
+    QTRY_COMPARE(interrupted, QList<int>{points});
+    // Asked again (within a second), and sent on the scan tick.
+    QTRY_COMPARE(m_engine->reasks(), asked + 1);
     QCOMPARE(m_settings->scanStatus(), continuous ? QStringLiteral("continuous") : QStringLiteral("single"));
 
     // The sweep asked again arrives whole and is the one published.

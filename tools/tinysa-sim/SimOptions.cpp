@@ -82,6 +82,12 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
   const QCommandLineOption printOption(QStringLiteral("print-scene"),
                                        QStringLiteral("Print the levels of one sweep and exit: lines of "
                                                       "\"<index> <Hz> <raw> <dBm>\"."));
+  const QCommandLineOption floodOption(
+      QStringLiteral("flood"),
+      QStringLiteral("Once \"version\" is answered, send garbage as fast as the client reads it for MS ms, then "
+                     "\"flood: end\" on standard output: braces (\"{\" bytes), binary (random bytes) or lines "
+                     "(short text lines)."),
+      QStringLiteral("KIND:MS"));
   const QCommandLineOption carriersOption(QStringLiteral("print-carriers"),
                                           QStringLiteral("Print the scene's wireless-microphone carriers and exit: "
                                                          "lines of \"<Hz> <dBm>\"."));
@@ -98,7 +104,7 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
                                         QStringLiteral("--print-scene: number of points (default 1000)."),
                                         QStringLiteral("N"), QStringLiteral("1000"));
   parser.addOptions({helpOption, seedOption, nameOption, dirOption, sweepMsOption, modelOption, bannerOption, bannerDelayOption,
-                     bytesOption, faultOption, exitAfterOption, logOption, timingLogOption, printOption, carriersOption, sweepOption, startOption,
+                     bytesOption, faultOption, exitAfterOption, logOption, timingLogOption, floodOption, printOption, carriersOption, sweepOption, startOption,
                      stopOption, pointsOption});
 
   if (!parser.parse(arguments)) {
@@ -191,6 +197,15 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
     device.faults.append(FaultPlan{Fault::Unplug, frames});
   }
 
+  if (parser.isSet(floodOption)) {
+    const QStringList parts = parser.value(floodOption).split(QLatin1Char(':'));
+    const QStringList kinds{QStringLiteral("braces"), QStringLiteral("binary"), QStringLiteral("lines")};
+    if (parts.size() != 2 || !kinds.contains(parts[0]) || !parseInt(parts[1], 1, kMaxBannerDelayMs, &options->floodMs)) {
+      *message = QStringLiteral("--flood: '%1' is not braces, binary or lines with :MS").arg(parser.value(floodOption));
+      return ParseOutcome::Error;
+    }
+    options->floodKind = parts[0];
+  }
   // --print-scene shows the levels as the analyser sends them on the input that sees the band.
   device.scene.zeroLevelDbm = device.model == Model::Ultra ? kUltraZeroLevelDbm : kBasicZeroLevelDbm;
   if (parser.isSet(carriersOption)) return ParseOutcome::PrintCarriers;

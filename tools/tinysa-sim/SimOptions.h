@@ -15,6 +15,9 @@ struct SimOptions {
   QString devicesDir;  // where the link goes; empty = <Documents>/Veltro-Orvik/devices
   QString logPath;     // one line per frame; empty = no log
   QString timingLogPath;  // one line per complete frame once its last byte is written; empty = none
+  // --flood KIND:MS: once "version" has been answered, garbage as fast as the client reads it, for MS.
+  QString floodKind;  // empty = none; "braces", "binary" or "lines"
+  int floodMs = 0;
   // --print-scene
   quint64 sceneSweep = 0;
   qint64 sceneStartHz = 450000000;

@@ -191,6 +191,7 @@ void SimShell::execute(const QByteArray &line, qint64 nowMs) {
 }
 
 void SimShell::version(qint64 nowMs) {
+  m_versionAnswered = true;
   QByteArray text;
   if (hasFault(m_runFaults, Fault::NoBanner))
     text.clear();

@@ -73,6 +73,8 @@ public:
   QVector<FrameRecord> takeFrameRecords();
   // The "mode" commands carried out since the last call, as typed ("mode high input").
   QVector<QByteArray> takeModeCommands();
+  // "version" has been answered at least once.
+  bool versionAnswered() const { return m_versionAnswered; }
   // A tinySA measuring on its low input (it starts there).
   bool lowInput() const { return m_config.scene.lowInput; }
   // Sweeps whose complete frame ended in the chunks handed out by takeDue since the last call.
@@ -114,6 +116,7 @@ private:
   quint64 m_sweepIndex = 0;
   QVector<FrameRecord> m_records;
   QVector<QByteArray> m_modeCommands;
+  bool m_versionAnswered = false;
   QVector<quint64> m_frameEnds;
   qint64 m_startHz = 0;
   qint64 m_stopHz = 0;

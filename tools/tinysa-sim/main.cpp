@@ -75,10 +75,30 @@ QByteArray logLine(const FrameRecord &record) {
          " fault=" + faultSetNames(record.faults).toLatin1() + " bytes=" + QByteArray::number(record.bytes) + (record.lowInput ? " input=low" : "") + '\n';
 }
 
+// A block of garbage of the given kind.
+QByteArray floodBlock(const QString &kind, quint64 *state) {
+  constexpr int kBlockBytes = 4096;
+  QByteArray block;
+  block.reserve(kBlockBytes);
+  if (kind == QLatin1String("braces")) return QByteArray(kBlockBytes, '{');
+  if (kind == QLatin1String("lines")) {
+    while (block.size() < kBlockBytes) block += "ch> noise " + QByteArray::number(quint64((*state)++ % 1000)) + "\r\n";
+    return block;
+  }
+  for (int i = 0; i < kBlockBytes; ++i) {
+    *state = *state * 6364136223846793005ULL + 1442695040888963407ULL;
+    block.append(char(*state >> 56));
+  }
+  return block;
+}
+
 // The device's life: greet clients, answer them, until a signal or the unplug point.
 void run(const SimOptions &options, PtyDevice &pty, DeviceLink &link, QFile *log, QFile *timingLog) {
   SimShell shell(options.device);
   bool present = false;
+  qint64 floodStartMs = -1;
+  bool floodDone = options.floodKind.isEmpty();
+  quint64 floodState = 1;
   QVector<quint64> framesEnding;  // complete frames whose last byte is written but may still wait in the backlog
   // A frame has left once nothing of it waits in our backlog any more.
   const auto noteFramesLeft = [&] {
@@ -124,6 +144,19 @@ void run(const SimOptions &options, PtyDevice &pty, DeviceLink &link, QFile *log
       framesEnding.clear();
     }
     noteFramesLeft();
+    // A flood of garbage after a valid banner, as fast as the client takes it.
+    if (!floodDone && present && shell.versionAnswered()) {
+      if (floodStartMs < 0) {
+        floodStartMs = nowMs;
+        printLine(QStringLiteral("flood: start"));
+      }
+      if (nowMs - floodStartMs >= options.floodMs) {
+        floodDone = true;
+        printLine(QStringLiteral("flood: end"));
+      } else if (!pty.hasBacklog()) {
+        pty.write(floodBlock(options.floodKind, &floodState));
+      }
+    }
     if (shell.unplugDue(nowMs)) {
       // Unplugging: the port leaves the devices directory at once; the terminal hangs up
       // once the client has read the last frame, so a test sees every frame before the end.
@@ -135,6 +168,7 @@ void run(const SimOptions &options, PtyDevice &pty, DeviceLink &link, QFile *log
     int timeoutMs = -1;
     const qint64 nextMs = shell.nextEventMs(nowMs);
     if (nextMs >= 0) timeoutMs = int(std::clamp<qint64>(nextMs - nowMs, 0, kMaxPollMs));
+    if (!floodDone && floodStartMs >= 0) timeoutMs = timeoutMs < 0 ? 10 : std::min(timeoutMs, 10);
     pollfd entries[3] = {{g_signalPipe[0], POLLIN, 0}, {pty.notifyFd(), POLLIN, 0}, {pty.masterFd(), POLLIN, 0}};
     if (pty.hasBacklog()) entries[2].events |= POLLOUT;
     const int count = ::poll(entries, 3, timeoutMs);
