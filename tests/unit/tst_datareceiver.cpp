@@ -66,6 +66,19 @@ private slots:
     QTRY_COMPARE(raw.count() >= 2 ? all : QByteArray(), QByteArray("tinySA_v1.4-105-g090fcb8\r\n"));
   }
 
+  // A line cut off by an unplug (here holding a zero byte, which ends the
+  // banner check) must not run into the next connection's banner: a new
+  // connection resets the receiver.
+  void resetForgetsTheHalfReadLine() {
+    QSignalSpy raw(m_receiver, &DataReceiver::dataReceived);
+    writeMaster(QByteArray("ch> sc\0an", 10));
+    QVERIFY(raw.wait(2000));
+    m_receiver->reset();
+    writeMaster("tinySA_v1.4-105-g090fcb8\r\n");
+    QTRY_COMPARE(m_lines.size(), 1);
+    QCOMPARE(m_lines.first(), QByteArray("tinySA_v1.4-105-g090fcb8"));
+  }
+
   void lineEndsAndEmptyLines() {
     writeMaster("first\r\n\r\nsecond\nrest");
     QTRY_COMPARE(m_lines.size(), 2);
