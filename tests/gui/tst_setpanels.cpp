@@ -71,6 +71,11 @@ private slots:
   void freInput_typing_filtersByPattern_writesModel_andShowsModelText_data();
   void freInput_typing_filtersByPattern_writesModel_andShowsModelText();
   void freInput_leavingField_appliesValue_andFollowsModel();
+  void freConfirmButton_appliesTypedValue_likeEnter_data();
+  void freConfirmButton_appliesTypedValue_likeEnter();
+  void freInput_tabFromStart_keepsTypedStart_andEditsStop();
+  void numberFields_clickWhileFocused_selectsText_data();
+  void numberFields_clickWhileFocused_selectsText();
   void toggleSwitch_click_writesMarkSwitch_andThumbFollows();
   void peakButtons_toggleInvertsPeakSwitch_clearEmptiesPeakCurve();
   void monitorModeCombox_writesMonitorStatus_fromShownEntry();
@@ -143,6 +148,7 @@ void TestSetPanels::cleanup() {
   }
   if (QObject *dialog = child("monitorSetBox", "assignDialog"); dialog && isOpen(dialog))
     QMetaObject::invokeMethod(dialog, "close");
+  m_settings->setMarkSwitch(false);
   ORVIK_VERIFY_NO_QML_WARNINGS();
 }
 
@@ -350,6 +356,104 @@ void TestSetPanels::freInput_leavingField_appliesValue_andFollowsModel() {
   m_settings->setStartFreqStr(QStringLiteral("512.3"));
   QCOMPARE(textOf(item("startFreInput")), QStringLiteral("512.300"));
   m_settings->setStartFreqStr(QStringLiteral("450.000"));
+}
+
+void TestSetPanels::freConfirmButton_appliesTypedValue_likeEnter_data() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("startAfter");
+  QTest::addColumn<QString>("stopAfter");
+  QTest::newRow("start") << "startFreInput"
+                         << "612.5"
+                         << "612.500"
+                         << "950.000";
+  QTest::newRow("stop") << "stopFreInput"
+                        << "700"
+                        << "500.000"
+                        << "700.000";
+}
+
+// The check mark beside the fields applies what is typed, as Enter does.
+void TestSetPanels::freConfirmButton_appliesTypedValue_likeEnter() {
+  QFETCH(QString, field);
+  QFETCH(QString, typed);
+  QFETCH(QString, startAfter);
+  QFETCH(QString, stopAfter);
+  m_settings->setStartFreqStr(QStringLiteral("500.000"));
+  m_settings->setStopFreqStr(QStringLiteral("950.000"));
+  QQuickItem *input = item(field);
+  typeInto(input, typed);
+  QCOMPARE(m_settings->startFreqStr(), QStringLiteral("500.000"));
+
+  click(item("freConfirmButton"));
+  QCOMPARE(m_settings->startFreqStr(), startAfter);
+  QCOMPARE(m_settings->stopFreqStr(), stopAfter);
+  QCOMPARE(textOf(item("startFreInput")), startAfter);
+  QCOMPARE(textOf(item("stopFreInput")), stopAfter);
+  QVERIFY(!input->property("inputItem").value<QQuickItem *>()->hasActiveFocus());
+
+  // With nothing typed, the check mark changes nothing.
+  QSignalSpy started(m_settings, &FreqScanSetModel::startFreqStrChanged);
+  QSignalSpy stopped(m_settings, &FreqScanSetModel::stopFreqStrChanged);
+  click(item("freConfirmButton"));
+  QCOMPARE(started.count(), 0);
+  QCOMPARE(stopped.count(), 0);
+}
+
+void TestSetPanels::freInput_tabFromStart_keepsTypedStart_andEditsStop() {
+  m_settings->setStartFreqStr(QStringLiteral("500.000"));
+  m_settings->setStopFreqStr(QStringLiteral("950.000"));
+  typeInto(item("startFreInput"), QStringLiteral("612.5"));
+  QTest::keyClick(view(), Qt::Key_Tab);
+  QCOMPARE(m_settings->startFreqStr(), QStringLiteral("612.500"));
+  QCOMPARE(textOf(item("startFreInput")), QStringLiteral("612.500"));
+  auto *stopInput = item("stopFreInput")->property("inputItem").value<QQuickItem *>();
+  QTRY_VERIFY(stopInput->hasActiveFocus());
+  // The stop field's text is selected, so typing replaces it.
+  QCOMPARE(stopInput->property("selectedText").toString(), QStringLiteral("950.000"));
+  QTest::keyClicks(view(), QStringLiteral("700"));
+  pressEnter();
+  QCOMPARE(m_settings->stopFreqStr(), QStringLiteral("700.000"));
+  QCOMPARE(m_settings->startFreqStr(), QStringLiteral("612.500"));
+}
+
+void TestSetPanels::numberFields_clickWhileFocused_selectsText_data() {
+  QTest::addColumn<QString>("field");
+  QTest::newRow("mark frequency after Enter") << "markFreInput";
+  QTest::newRow("stop frequency after Tab") << "stopFreInput";
+}
+
+// A field keeps the focus after Enter (a mark) or gets it by Tab; a click into
+// it then selects the text, so what is typed next replaces it. A second click
+// places the cursor.
+void TestSetPanels::numberFields_clickWhileFocused_selectsText() {
+  QFETCH(QString, field);
+  m_settings->setStartFreqStr(QStringLiteral("500.000"));
+  m_settings->setStopFreqStr(QStringLiteral("950.000"));
+  QQuickItem *box = nullptr;
+  if (field == "markFreInput") {
+    m_settings->setMarkSwitch(true);
+    QTRY_VERIFY(item("markPanel")->isVisible());
+    box = markBox(1)->findChild<QQuickItem *>("markFreInput");
+    typeInto(box, QStringLiteral("600.5"));
+    pressEnter();
+  } else {
+    box = item(field);
+    click(item("startFreInput"));
+    QTest::keyClick(view(), Qt::Key_Tab);
+    QTest::keyClick(view(), Qt::Key_Right);
+  }
+  QVERIFY(box);
+  auto *input = box->property("inputItem").value<QQuickItem *>();
+  QVERIFY(input);
+  QTRY_VERIFY(input->hasActiveFocus());
+  QVERIFY(input->property("selectedText").toString().isEmpty());
+
+  click(box);
+  QCOMPARE(input->property("selectedText").toString(), input->property("text").toString());
+  click(box);
+  QVERIFY(input->property("selectedText").toString().isEmpty());
+  input->setFocus(false);
 }
 
 // ---- tracking switch and peak curve ------------------------------------------------
