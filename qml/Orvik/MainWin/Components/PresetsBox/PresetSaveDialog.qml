@@ -10,6 +10,9 @@ BaseDialog1 {
     // Receives the text of the outcome to show.
     signal finished(string message)
 
+    // The name is what is typed first.
+    onOpened: nameField.field.forceActiveFocus()
+
     function clearInput() {
         nameField.text = ""
         remarkField.text = ""
@@ -75,6 +78,7 @@ BaseDialog1 {
                 objectName: "presetNameField"
                 width: parent.width
                 label: "预存名称"
+                field.onAccepted: dialog.confirm()
             }
 
             PresetField {
@@ -82,6 +86,7 @@ BaseDialog1 {
                 objectName: "presetRemarkField"
                 width: parent.width
                 label: "预存标注"
+                field.onAccepted: dialog.confirm()
             }
 
             PresetField {
