@@ -446,10 +446,10 @@ void TestPresetsBox::saveDialog_opensWithFocusInName_andEnterConfirms() {
 void TestPresetsBox::deleteConfirm_longName_wrapsAndKeepsTheWarningVisible() {
   const QString name = QStringLiteral("第二舞台左侧无线话筒接收机组晚间彩排用频率计划-备份副本-2026年12月");
   MonitorModel::instance()->setLatestPoints(kSweep);
-  QCOMPARE(PresetModel::instance()->save(name, QStringLiteral("r"), QStringLiteral("l"), QStringLiteral("470.000"),
-                                         QStringLiteral("790.000"), QStringLiteral("-100"), QStringLiteral("-10"),
-                                         kSweep),
-           PresetModel::NO_ERROR);
+  QCOMPARE(
+      PresetModel::instance()->save(name, QStringLiteral("r"), QStringLiteral("l"), QStringLiteral("470.000"),
+                                    QStringLiteral("790.000"), QStringLiteral("-100"), QStringLiteral("-10"), kSweep),
+      PresetModel::NO_ERROR);
   int row = -1;
   for (int i = 0; i < presetCount(); ++i) {
     QVariant entry;
@@ -475,13 +475,15 @@ void TestPresetsBox::deleteConfirm_longName_wrapsAndKeepsTheWarningVisible() {
   QVERIFY(text->property("lineCount").toInt() > 1);
   QVERIFY2(text->property("contentWidth").toReal() <= text->width() + 0.5,
            qPrintable(QStringLiteral("%1 > %2").arg(text->property("contentWidth").toReal()).arg(text->width())));
-  const QRectF box = text->parentItem()->mapRectToScene(
-      QRectF(0, 0, text->parentItem()->width(), text->parentItem()->height()));
+  const QRectF box =
+      text->parentItem()->mapRectToScene(QRectF(0, 0, text->parentItem()->width(), text->parentItem()->height()));
   const qreal top = text->mapToScene(QPointF(0, (text->height() - text->property("contentHeight").toReal()) / 2)).y();
   const qreal bottom = top + text->property("contentHeight").toReal();
   QVERIFY(top >= box.top() + 35);
-  QVERIFY2(bottom <= buttons->mapToScene(QPointF(0, 0)).y(),
-           qPrintable(QStringLiteral("text bottom %1, buttons at %2").arg(bottom).arg(buttons->mapToScene(QPointF(0, 0)).y())));
+  QVERIFY2(
+      bottom <= buttons->mapToScene(QPointF(0, 0)).y(),
+      qPrintable(
+          QStringLiteral("text bottom %1, buttons at %2").arg(bottom).arg(buttons->mapToScene(QPointF(0, 0)).y())));
   QVERIFY(text->mapRectToScene(QRectF(0, 0, text->width(), 1)).left() >= box.left());
   QVERIFY(text->mapRectToScene(QRectF(0, 0, text->width(), 1)).right() <= box.right());
 
