@@ -7,11 +7,13 @@
 #include "FrameSeqModel.h"
 #include "FreqScanSetModel.h"
 #include "MarkModel.h"
+#include "MarkPalette.h"
 #include "MonitorModel.h"
 #include "SerialPortModel.h"
-#include "SystemConfig.h"
 #include "SimulatorProcess.h"
+#include "SystemConfig.h"
 #include "TestSupport.h"
+#include "TintedIconProvider.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -90,6 +92,8 @@ private slots:
   void markIcons_sendMarkUpdated_withToggledType_data();
   void markIcons_sendMarkUpdated_withToggledType();
   void markFrequency_editMakesFixedMark_andSlotsShowLevelAndColour();
+  void markSlots_digitsBorderAndSwitchesStandOutOnEverySlot();
+  void tintedIcon_takesTheColourAndKeepsTheShape();
 
 private:
   QQuickWidget *view() const { return m_page->getView(); }
@@ -944,11 +948,12 @@ void TestSetPanels::markIcons_sendMarkUpdated_withToggledType() {
   QQuickItem *valley = box->findChild<QQuickItem *>("valleyIcon");
   const bool peakOn = typeBefore == "peak" || typeBefore == "both";
   const bool valleyOn = typeBefore == "valley" || typeBefore == "both";
-  QCOMPARE(peak->property("source").toUrl().toString(), peakOn ? QStringLiteral("qrc:/res/track_peak_icon_on.png")
-                                                               : QStringLiteral("qrc:/res/track_peak_icon_off.png"));
-  QCOMPARE(valley->property("source").toUrl().toString(), valleyOn
-                                                              ? QStringLiteral("qrc:/res/track_valley_icon_on.png")
-                                                              : QStringLiteral("qrc:/res/track_valley_icon_off.png"));
+  QCOMPARE(peak->property("lit").toBool(), peakOn);
+  QCOMPARE(valley->property("lit").toBool(), valleyOn);
+  QVERIFY(peak->property("source").toUrl().toString().endsWith(
+      peakOn ? QStringLiteral("/res/track_peak_icon_on.png") : QStringLiteral("/res/track_peak_icon_off.png")));
+  QVERIFY(valley->property("source").toUrl().toString().endsWith(
+      valleyOn ? QStringLiteral("/res/track_valley_icon_on.png") : QStringLiteral("/res/track_valley_icon_off.png")));
 
   QSignalSpy updated(m_marks, &MarkModel::markUpdated);
   click(box->findChild<QQuickItem *>(icon));
@@ -990,8 +995,7 @@ void TestSetPanels::markFrequency_editMakesFixedMark_andSlotsShowLevelAndColour(
   QCOMPARE(fixed.type(), QStringLiteral("both"));
   QCOMPARE(fixed.fre(), QStringLiteral("600.100"));
   QCOMPARE(textOf(field), QStringLiteral("600.100"));
-  QCOMPARE(markBox(2)->findChild<QQuickItem *>("peakIcon")->property("source").toUrl().toString(),
-           QStringLiteral("qrc:/res/track_peak_icon_on.png"));
+  QVERIFY(markBox(2)->findChild<QQuickItem *>("peakIcon")->property("lit").toBool());
 
   // A sweep moves the levels; the labels follow.
   m_marks->updateMarkListAtCurrentPoints({{"x", QVariant::fromValue(QVector<double>{600.0, 600.1, 600.2})},
@@ -1001,6 +1005,79 @@ void TestSetPanels::markFrequency_editMakesFixedMark_andSlotsShowLevelAndColour(
 
   m_settings->setMarkSwitch(false);
   QTRY_VERIFY(!item("markPanel")->isVisible());
+}
+
+// Every slot keeps its colour; its digits, border and switches (on and off)
+// are drawn in colours that stand out on it, as the pictures show.
+void TestSetPanels::markSlots_digitsBorderAndSwitchesStandOutOnEverySlot() {
+  m_settings->setMarkSwitch(true);
+  QTRY_VERIFY(item("markPanel")->isVisible());
+  const auto contrast = [](const QColor &a, const QColor &b) { return MarkPalette::contrastRatio(a, b); };
+  const auto colourOf = [](QObject *object, const char *name) {
+    return QQmlProperty::read(object, QString::fromLatin1(name)).value<QColor>();
+  };
+  for (int slot = 0; slot < MarkModel::kSlotCount; ++slot) {
+    // Peak on and valley off, then the other way round.
+    for (const QString &type : {QStringLiteral("peak"), QStringLiteral("valley")}) {
+      emit m_marks->markUpdated(slot, QStringLiteral("612.000"), QStringLiteral("-70.000"), type);
+      QQuickItem *box = markBox(slot);
+      QVERIFY(box);
+      const QColor fill = box->property("color").value<QColor>();
+      const QString where = QStringLiteral("slot %1 (%2), %3").arg(slot + 1).arg(fill.name(), type);
+      QQuickItem *field = box->findChild<QQuickItem *>("markFreInput");
+      auto *digits = field->property("inputItem").value<QQuickItem *>();
+      QVERIFY2(contrast(colourOf(digits, "color"), fill) >= MarkPalette::kReadableContrast, qPrintable(where));
+      QVERIFY2(contrast(colourOf(box->findChild<QQuickItem *>("markDbmLabel"), "color"), fill) >=
+                   MarkPalette::kReadableContrast,
+               qPrintable(where));
+      QVERIFY2(contrast(colourOf(field, "border.color"), fill) >= MarkPalette::kReadableContrast, qPrintable(where));
+      for (const char *kind : {"peak", "valley"}) {
+        QQuickItem *icon = box->findChild<QQuickItem *>(QStringLiteral("%1Icon").arg(QLatin1String(kind)));
+        QQuickItem *plate = box->findChild<QQuickItem *>(QStringLiteral("%1Plate").arg(QLatin1String(kind)));
+        QVERIFY(icon && plate);
+        const bool lit = icon->property("lit").toBool();
+        QCOMPARE(lit, type == QLatin1String(kind));
+        const QColor tint = colourOf(icon, "tint");
+        // The icon on what lies beneath it: its plate when on, the slot when off.
+        const QColor beneath = lit ? colourOf(plate, "color") : fill;
+        QVERIFY2(contrast(tint, beneath) >= MarkPalette::kReadableContrast, qPrintable(where + " " + kind));
+        if (lit) QVERIFY2(contrast(beneath, fill) >= MarkPalette::kReadableContrast, qPrintable(where + " plate"));
+
+        // As drawn: enough of the icon's pixels stand out on what lies beneath.
+        QTRY_COMPARE(icon->property("status").toInt(), 1);  // Image.Ready
+        const QImage picture = orvik::test::renderItem(view(), icon);
+        int standing = 0;
+        for (int y = 0; y < picture.height(); ++y)
+          for (int x = 0; x < picture.width(); ++x) standing += contrast(picture.pixelColor(x, y), beneath) >= 3.0;
+        QVERIFY2(standing >= picture.width() * picture.height() / 20,
+                 qPrintable(QStringLiteral("%1 %2: %3 pixels stand out").arg(where).arg(kind).arg(standing)));
+      }
+    }
+  }
+}
+
+void TestSetPanels::tintedIcon_takesTheColourAndKeepsTheShape() {
+  const QImage original = QImage(QStringLiteral(":/res/track_peak_icon_on.png")).convertToFormat(QImage::Format_ARGB32);
+  QVERIFY(!original.isNull());
+  const QImage tinted = TintedIconProvider::tinted(QStringLiteral("1a2b3c/res/track_peak_icon_on.png"), QSize())
+                            .convertToFormat(QImage::Format_ARGB32);
+  QCOMPARE(tinted.size(), original.size());
+  int opaque = 0;
+  for (int y = 0; y < tinted.height(); ++y) {
+    for (int x = 0; x < tinted.width(); ++x) {
+      QCOMPARE(qAlpha(tinted.pixel(x, y)), qAlpha(original.pixel(x, y)));
+      if (qAlpha(original.pixel(x, y)) == 255) {
+        ++opaque;
+        QCOMPARE(QColor(tinted.pixel(x, y)), QColor("#1a2b3c"));
+      }
+    }
+  }
+  QVERIFY(opaque > 0);
+  QCOMPARE(TintedIconProvider::tinted(QStringLiteral("1a2b3c/res/track_peak_icon_on.png"), QSize(12, 12)).size(),
+           QSize(12, 12));
+  for (const char *bad : {"", "zzzzzz/res/track_peak_icon_on.png", "1a2b3c/res/missing.png", "1a2b3c/../x.png",
+                          "1a2b3/res/track_peak_icon_on.png"})
+    QVERIFY2(TintedIconProvider::tinted(QString::fromLatin1(bad), QSize()).isNull(), bad);
 }
 
 ORVIK_TEST_MAIN(TestSetPanels)
