@@ -94,7 +94,18 @@ BaseBackground {
         verticalAlignment: TextInput.AlignVCenter
         horizontalAlignment: TextInput.AlignHCenter
         font.family: digitFont.status === FontLoader.Ready ? digitFont.name : "Helvetica"
-        font.pixelSize: winManager.fontSize - 2
+        // Smaller digits where the field is too narrow for the whole text
+        // (narrow windows), so no digit is cut off.
+        font.pixelSize: Math.max(6, Math.min(fullSize.font.pixelSize,
+                                             Math.floor(fullSize.font.pixelSize * input.width
+                                                        / Math.max(1, fullSize.advanceWidth + 2))))
+
+        TextMetrics {
+            id: fullSize
+            font.family: input.font.family
+            font.pixelSize: winManager.fontSize - 2
+            text: input.text
+        }
 
         // Whether a click into the focused field places the cursor: true once
         // a click has selected the whole text, false again after Enter or Tab,
