@@ -273,9 +273,11 @@ bool overlaps(const QRectF &a, const QRectF &b) {
 void TestMainWin::layout_nothingOverlapsOrIsClipped_data() {
   QTest::addColumn<QSize>("size");
   QTest::addColumn<bool>("statusShown");
-  // A 1024 x 600 screen gives the window all of itself at the most.
+  // A 1024 x 600 screen gives the window all of itself at the most (full
+  // screen), its usable part otherwise (less a menu bar).
   QTest::newRow("1024 x 600 screen") << QSize(1024, 600) << false;
   QTest::newRow("1024 x 600 screen, update status shown") << QSize(1024, 600) << true;
+  QTest::newRow("1024 x 600 screen less a menu bar") << QSize(1024, 575) << true;
   QTest::newRow("1100 x 650") << QSize(1100, 650) << true;
   QTest::newRow("1229 x 700") << QSize(1229, 700) << true;
   QTest::newRow("start size") << QSize(1280, 750) << false;
