@@ -110,9 +110,11 @@ void EmtApplication::showMainWindow() {
   PerfProbe::mark("main-page-created");
   manager->addWin(page);
   // On a screen smaller than the window (1024 x 600), the window takes the
-  // screen's usable part and may not be made larger than it by its minimum.
+  // screen's usable part and may not be made larger than it by its minimum;
+  // the page is laid out for no less than kSmallestWindow.
   const QScreen *screen = QGuiApplication::primaryScreen();
   const QRect geometry = WindowFit::centredWithin(QSize(kMainWindowWidth, kMainWindowHeight),
+                                                  QSize(kSmallestWindowWidth, kSmallestWindowHeight),
                                                   screen ? screen->availableGeometry() : QRect());
   manager->setMinimumSize(geometry.size());
   manager->setGeometry(geometry);

@@ -47,10 +47,12 @@ private slots:
     app->showMainWindow();
     WinManager *manager = WinManager::instance();
     // The offscreen screen is smaller than 1280 x 750: the window takes its
-    // usable part (and may not be made larger than it by its minimum size).
+    // usable part (and may not be made larger than it by its minimum size),
+    // but no less than the 1024 x 540 the page is laid out for.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(available.width() < 1280 || available.height() < 750);
-    const QSize size(std::min(1280, available.width()), std::min(750, available.height()));
+    const QSize size(std::max(1024, std::min(1280, available.width())),
+                     std::max(540, std::min(750, available.height())));
     QCOMPARE(manager->geometry(), QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
                                                                      (available.height() - size.height()) / 2),
                                         size));

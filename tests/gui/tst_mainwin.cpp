@@ -278,6 +278,7 @@ void TestMainWin::layout_nothingOverlapsOrIsClipped_data() {
   QTest::newRow("1024 x 600 screen") << QSize(1024, 600) << false;
   QTest::newRow("1024 x 600 screen, update status shown") << QSize(1024, 600) << true;
   QTest::newRow("1024 x 600 screen less a menu bar") << QSize(1024, 575) << true;
+  QTest::newRow("smallest window") << QSize(1024, 540) << true;
   QTest::newRow("1100 x 650") << QSize(1100, 650) << true;
   QTest::newRow("1229 x 700") << QSize(1229, 700) << true;
   QTest::newRow("start size") << QSize(1280, 750) << false;
