@@ -6,6 +6,7 @@
 #include "DeclarativeWindow.h"
 #include "FileDialogAnswer.h"
 #include "FreqScanSetModel.h"
+#include "LayoutCheck.h"
 #include "LogRecorder.h"
 #include "MonitorModel.h"
 #include "PresetModel.h"
@@ -105,6 +106,8 @@ private slots:
   void library_deleteAsksFirst();
   void saveDialog_opensWithFocusInName_andEnterConfirms();
   void deleteConfirm_longName_wrapsAndKeepsTheWarningVisible();
+  void dialogs_fitTheWindow_data();
+  void dialogs_fitTheWindow();
 
   void saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog();
   void saveAsMenu_csvAndMaxHold_writeTheirPoints();
@@ -489,6 +492,51 @@ void TestPresetsBox::deleteConfirm_longName_wrapsAndKeepsTheWarningVisible() {
 
   clickButton(QStringLiteral("presetConfirmDialog"), QStringLiteral("确定"));
   QTRY_VERIFY(!isOpen(QStringLiteral("presetConfirmDialog")));
+}
+
+void TestPresetsBox::dialogs_fitTheWindow_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("smallest window") << QSize(1024, 540);
+  QTest::newRow("1024 x 600") << QSize(1024, 600);
+  QTest::newRow("start size") << QSize(1280, 750);
+}
+
+// The save dialog, the delete confirmation (with a long name), a warning and
+// the library: nothing clipped or overlapping at any size the window can take.
+void TestPresetsBox::dialogs_fitTheWindow() {
+  QFETCH(QSize, size);
+  m_page->onResize(size);
+  const QRectF window(QPointF(0, 0), QSizeF(size));
+  const auto check = [&](const QString &popupName) {
+    QTRY_VERIFY(isOpen(popupName));
+    view()->grabFramebuffer();
+    const QStringList faults = orvik::test::layoutFaults(contentOf(popupName), {}, window);
+    QVERIFY2(faults.isEmpty(), qPrintable(popupName + ":\n" + faults.join("\n")));
+    QMetaObject::invokeMethod(popup(popupName), "close");
+    QTRY_VERIFY(!isOpen(popupName));
+  };
+
+  MonitorModel::instance()->setLatestPoints(kSweep);
+  click(item(QStringLiteral("presetSaveCurrentButton")));
+  check(QStringLiteral("presetSaveDialog"));
+  if (QTest::currentTestFailed()) return;
+
+  QMetaObject::invokeMethod(
+      popup(QStringLiteral("presetConfirmDialog")), "show",
+      Q_ARG(QVariant, QStringLiteral("是否删除预存: %1 ? 删除预存无法恢复 !")
+                          .arg(QStringLiteral("第二舞台左侧无线话筒接收机组晚间彩排用频率计划-备份副本-2026年12月"))),
+      Q_ARG(QVariant, QVariant()));
+  check(QStringLiteral("presetConfirmDialog"));
+  if (QTest::currentTestFailed()) return;
+
+  MonitorModel::instance()->setLatestPoints({});
+  click(item(QStringLiteral("presetSaveCurrentButton")));
+  check(QStringLiteral("presetWarningDialog"));
+  if (QTest::currentTestFailed()) return;
+
+  click(item(QStringLiteral("presetLibraryButton")));
+  check(QStringLiteral("presetPopup"));
+  m_page->onResize(QSize(1280, 750));
 }
 
 void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() {

@@ -39,7 +39,8 @@ BaseDialog1 {
         objectName: "presetSaveBox"
         anchors.centerIn: parent
         width: _window.screenWidth * 0.35
-        height: _window.screenHeight * 0.37
+        // Never lower than its five fields need (a low window).
+        height: Math.max(_window.screenHeight * 0.37, title.height + fields.neededHeight + buttons.height)
         radius: 0
         releasedBorderColor: "transparent"
         pressedBorderColor: "transparent"
@@ -64,6 +65,10 @@ BaseDialog1 {
         }
 
         Column {
+            id: fields
+
+            readonly property real neededHeight: 5 * 30 + 4 * spacing + 2 * 8
+
             anchors.top: title.bottom
             anchors.bottom: buttons.top
             anchors.left: parent.left
