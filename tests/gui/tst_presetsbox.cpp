@@ -510,7 +510,16 @@ void TestPresetsBox::dialogs_fitTheWindow() {
   const auto check = [&](const QString &popupName) {
     QTRY_VERIFY(isOpen(popupName));
     view()->grabFramebuffer();
-    const QStringList faults = orvik::test::layoutFaults(contentOf(popupName), {}, window);
+    QStringList faults = orvik::test::layoutFaults(contentOf(popupName), {}, window);
+    // The library's rows show names, remarks and places as they were typed or
+    // looked up: a column too narrow for one ends it with an ellipsis.
+    QQuickItem *list = findVisual(contentOf(popupName), QStringLiteral("presetList"));
+    if (list) {
+      QList<QQuickItem *> texts;
+      QList<QQuickItem *> controls;
+      orvik::test::collect(list, texts, controls);
+      for (QQuickItem *text : texts) faults.removeAll("cut short: " + orvik::test::describe(text));
+    }
     QVERIFY2(faults.isEmpty(), qPrintable(popupName + ":\n" + faults.join("\n")));
     QMetaObject::invokeMethod(popup(popupName), "close");
     QTRY_VERIFY(!isOpen(popupName));
