@@ -6,6 +6,7 @@
 #include "DeclarativeWindow.h"
 #include "FreqScanSetModel.h"
 #include "LayoutCheck.h"
+#include "MarkModel.h"
 #include "TestSupport.h"
 #include "WinManager.h"
 
@@ -232,6 +233,18 @@ void TestMainWin::layout_nothingOverlapsOrIsClipped() {
   QFETCH(QSize, size);
   QFETCH(bool, statusShown);
   FreqScanSetModel::instance()->setMarkSwitch(true);
+  // The widest texts the mark slots show: peak marks at a weak level.
+  MarkModel *marks = MarkModel::instance();
+  for (int slot = 0; slot < MarkModel::kSlotCount; ++slot)
+    emit marks->markUpdated(slot, QStringLiteral("949.975"), QStringLiteral("-100.000"), QStringLiteral("peak"));
+  QVector<double> frequencies;
+  QVector<double> levels;
+  for (int i = 0; i < MarkModel::kSlotCount; ++i) {
+    frequencies << 949.975 - i * 0.025;
+    levels << -103.25 - i;
+  }
+  marks->updateMarkListAtCurrentPoints({{"x", QVariant::fromValue(frequencies)}, {"y", QVariant::fromValue(levels)}});
+  QCOMPARE(marks->marks().at(0).dbm(), QStringLiteral("-103.250"));
   m_page = loadPage(QSize(1280, 750));
   m_page->onResize(size);
   if (statusShown) {

@@ -125,6 +125,10 @@ Rectangle {
         anchors.right: parent.right
         horizontalAlignment: Text.AlignHCenter
         pixelSize: winManager.fontSize - 1
+        // Smaller where the slot is too narrow for the whole level (narrow windows).
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 6
+        elide: Text.ElideNone
         color: root.inkColor
         text: root.dbm + " dBm"
     }
