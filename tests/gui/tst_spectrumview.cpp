@@ -110,6 +110,7 @@ private slots:
   void menu_deleteMatchesTheDrawnSquareAtTheZoom_data();
   void menu_deleteMatchesTheDrawnSquareAtTheZoom();
   void menu_deleteTakesTheNearestOfTwoSquares();
+  void menu_deleteReachesEveryGridPointAtFullBand();
   void addPoint_outsideThePlotAddsNothing_data();
   void addPoint_outsideThePlotAddsNothing();
   void menu_scaleTopAndStartEntries();
@@ -1012,6 +1013,23 @@ void TestSpectrumView::menu_deleteTakesTheNearestOfTwoSquares() {
   QCOMPARE(monitor->manualMonitorPoints()->count(), 1);
   QCOMPARE(monitor->manualMonitorPoints()->at(0).toMap().value(QStringLiteral("fre")).toString(),
            QStringLiteral("700.000"));
+}
+
+// A right press lands on a whole pixel. Over the whole band a pixel is wider
+// than 0.4 MHz, so a fixed ±0.2 MHz reached some grid points from no pixel.
+void TestSpectrumView::menu_deleteReachesEveryGridPointAtFullBand() {
+  MonitorModel *monitor = MonitorModel::instance();
+  QStringList unreachable;
+  for (int step = 0; step <= 40; ++step) {
+    const double frequency = 700.0 + step * 0.025;
+    monitor->clearManualMonitorPoints();
+    monitor->appendManualMonitorPoint(frequency, -50);
+    const QPointF at(std::round(view()->coordinateToPixelX(frequency)), std::round(view()->coordinateToPixelY(-50)));
+    const std::unique_ptr<RightButtonMenu> menu = view()->createRightBtnMenu(at);
+    if (!RightButtonMenu::findAction(menu.get(), RightButtonMenu::deleteMonitorPointText())->isEnabled())
+      unreachable << QString::number(frequency, 'f', 3);
+  }
+  QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QLatin1Char(' '))));
 }
 
 void TestSpectrumView::addPoint_outsideThePlotAddsNothing_data() {
