@@ -7,7 +7,9 @@
 #include "FreqScanSetModel.h"
 #include "LayoutCheck.h"
 #include "MarkModel.h"
+#include "MonitorModel.h"
 #include "TestSupport.h"
+#include "VariantListModel.h"
 #include "WinManager.h"
 
 #include <QFile>
@@ -245,6 +247,15 @@ void TestMainWin::layout_nothingOverlapsOrIsClipped() {
   }
   marks->updateMarkListAtCurrentPoints({{"x", QVariant::fromValue(frequencies)}, {"y", QVariant::fromValue(levels)}});
   QCOMPARE(marks->marks().at(0).dbm(), QStringLiteral("-103.250"));
+  // And a monitoring list with entries.
+  FreqScanSetModel *settings = FreqScanSetModel::instance();
+  settings->setMonitorStatus(QStringLiteral("auto"));
+  settings->setPriorityFreqNum(3);
+  settings->setAutoMonitor(true);
+  MonitorModel::instance()->setLatestPoints(
+      {{450.0, -100.0}, {520.0, -61.0}, {600.0, -99.6}, {680.0, -58.0}, {760.0, -99.2}, {949.975, -103.25}});
+  settings->setAutoMonitor(false);
+  QVERIFY(MonitorModel::instance()->autoMonitorPoints()->count() > 0);
   m_page = loadPage(QSize(1280, 750));
   m_page->onResize(size);
   if (statusShown) {
