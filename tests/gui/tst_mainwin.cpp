@@ -258,6 +258,8 @@ void TestMainWin::layout_nothingOverlapsOrIsClipped() {
   QVERIFY(MonitorModel::instance()->autoMonitorPoints()->count() > 0);
   m_page = loadPage(QSize(1280, 750));
   m_page->onResize(size);
+  // With the status shown, a one-click scan runs as well (its countdown and stop button show).
+  if (statusShown) settings->setAutoMonitor(true);
   if (statusShown) {
     QQuickItem *upgrade = item(QStringLiteral("upgradeButton"));
     QVERIFY(upgrade);
@@ -272,7 +274,8 @@ void TestMainWin::layout_nothingOverlapsOrIsClipped() {
   const QStringList panels = {"titleBar",   "serialPortBox", "freSetBox", "scanControlBox", "trackSetBox",
                               "plotSetBox", "monitorSetBox", "menuBox",   "markPanel",      "chartBox"};
   const QStringList faults = orvik::test::layoutFaults(root, panels, QRectF(QPointF(0, 0), QSizeF(size)));
-  FreqScanSetModel::instance()->setMarkSwitch(false);
+  settings->setAutoMonitor(false);
+  settings->setMarkSwitch(false);
   QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
 }
 
