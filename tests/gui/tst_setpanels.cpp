@@ -6,6 +6,7 @@
 #include "DeclarativeWindow.h"
 #include "FrameSeqModel.h"
 #include "FreqScanSetModel.h"
+#include "LayoutCheck.h"
 #include "MarkModel.h"
 #include "MarkPalette.h"
 #include "MonitorModel.h"
@@ -88,6 +89,7 @@ private slots:
   void oneClickStop_endsScan_andCountdownStartsOverFromFullTime();
   void autoList_rowsFromModel_selectAll_selectClick_menuDelete_clear();
   void assignButton_dialogSaysWhetherAnythingIsSelected();
+  void assignDialog_fitsTheSmallestWindow();
   void manualList_rowsFromModel_menuDelete_clear();
   void markIcons_sendMarkUpdated_withToggledType_data();
   void markIcons_sendMarkUpdated_withToggledType();
@@ -837,6 +839,17 @@ void TestSetPanels::assignButton_dialogSaysWhetherAnythingIsSelected() {
   click(item("assignButton"));
   QTRY_VERIFY(isOpen(dialog));
   QCOMPARE(textOf(inPopup(dialog, "assignNoticeText")), QStringLiteral("未选择任何频点 !"));
+}
+
+void TestSetPanels::assignDialog_fitsTheSmallestWindow() {
+  m_page->onResize(QSize(1024, 540));
+  QObject *dialog = child("monitorSetBox", "assignDialog");
+  click(item("assignButton"));
+  QTRY_VERIFY(isOpen(dialog));
+  view()->grabFramebuffer();
+  const QStringList faults = orvik::test::layoutFaults(popupContent(dialog), {}, QRectF(0, 0, 1024, 540));
+  m_page->onResize(QSize(1280, 750));
+  QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
 }
 
 void TestSetPanels::manualList_rowsFromModel_menuDelete_clear() {
