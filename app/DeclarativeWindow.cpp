@@ -1,6 +1,7 @@
 #include "DeclarativeWindow.h"
 
 #include "ApplicationContext.h"
+#include "TintedIconProvider.h"
 #include "WinManager.h"
 
 #include <QQmlContext>
@@ -32,6 +33,8 @@ void DeclarativeWindow::setupView() {
 
   for (const QString &path : qAsConst(m_importPaths))
     m_view->engine()->addImportPath(path);
+  // The engine owns the provider.
+  m_view->engine()->addImageProvider(QString::fromLatin1(TintedIconProvider::kProviderId), new TintedIconProvider);
 
   connect(WinManager::instance(), &WinManager::sizeChanged, this, &DeclarativeWindow::onResize);
 

@@ -4,24 +4,27 @@
 #include "ConfigService.h"
 #include "DeclarativeWindow.h"
 #include "FrameSeqModel.h"
-#include "FreqSpectrumView.h"
 #include "FreqScanSetModel.h"
+#include "FreqSpectrumView.h"
 #include "LoggerService.h"
 #include "MarkModel.h"
 #include "MonitorModel.h"
 #include "PerfProbe.h"
 #include "PresetModel.h"
 #include "RenderBackend.h"
-#include "StartupWarmup.h"
 #include "ResModel.h"
 #include "SerialPortModel.h"
+#include "StartupWarmup.h"
 #include "SystemConfig.h"
 #include "UpgradeModel.h"
 #include "UserConfig.h"
 #include "VideoModel.h"
 #include "WinManager.h"
+#include "WindowFit.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
+#include <QScreen>
 #include <QThreadPool>
 
 namespace {
@@ -106,9 +109,15 @@ void EmtApplication::showMainWindow() {
                                      importPaths);
   PerfProbe::mark("main-page-created");
   manager->addWin(page);
-  manager->setMinimumSize(kMainWindowWidth, kMainWindowHeight);
-  manager->setGeometry(getWindowX(kMainWindowWidth), getWindowY(kMainWindowHeight), kMainWindowWidth,
-                       kMainWindowHeight);
+  // On a screen smaller than the window (1024 x 600), the window takes the
+  // screen's usable part and may not be made larger than it by its minimum;
+  // the page is laid out for no less than kSmallestWindow.
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  const QRect geometry = WindowFit::centredWithin(QSize(kMainWindowWidth, kMainWindowHeight),
+                                                  QSize(kSmallestWindowWidth, kSmallestWindowHeight),
+                                                  screen ? screen->availableGeometry() : QRect());
+  manager->setMinimumSize(geometry.size());
+  manager->setGeometry(geometry);
   manager->gotoWin(QStringLiteral("MainWin"));
   manager->show();
   UpgradeModel::instance()->queryUpdate();

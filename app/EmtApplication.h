@@ -10,6 +10,10 @@ public:
   static constexpr int kMainWindowDelayMs = 2000;
   static constexpr int kMainWindowWidth = 1280;
   static constexpr int kMainWindowHeight = 750;
+  // The smallest main window the page is laid out for: a 1024 x 600 screen
+  // less a menu bar and a dock.
+  static constexpr int kSmallestWindowWidth = 1024;
+  static constexpr int kSmallestWindowHeight = 540;
   static constexpr int kMaxPoolThreads = 20;
 
   EmtApplication(int &argc, char **argv);

@@ -1,5 +1,6 @@
 #include "MarkModel.h"
 
+#include "MarkPalette.h"
 #include "MarkSlots.h"
 
 #include <QVariantList>
@@ -66,4 +67,8 @@ void MarkModel::onMarkUpdated(int id, const QString &fre, const QString &dbm, co
   slot.setType(type);
   updateMarks(m_currentPoints);
   emit marksChanged();
+}
+
+QColor MarkModel::inkOn(const QColor &slotColor) const {
+  return MarkPalette::inkOn(slotColor);
 }

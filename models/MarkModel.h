@@ -2,6 +2,7 @@
 
 #include "MarkItem.h"
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -27,6 +28,10 @@ public:
   // One decoded sweep: "x" (frequencies in MHz) and "y" (levels in dBm), each
   // a QVector<double> or a list of numbers, index-aligned.
   Q_INVOKABLE void updateMarkListAtCurrentPoints(const QVariantMap &points);
+
+  // Black or white, whichever stands out more on a slot's colour: the slot's
+  // digits, border and switches are drawn in it.
+  Q_INVOKABLE QColor inkOn(const QColor &slotColor) const;
 
   static QVector<QPointF> extractPoints(const QVariantMap &points);
   static void sortPointsByY(QVector<QPointF> &points);

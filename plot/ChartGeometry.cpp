@@ -1,6 +1,7 @@
 #include "ChartGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ChartGeometry {
 namespace {
@@ -115,5 +116,18 @@ int unitLabelPointSize(double itemHeight) {
 }
 
 int autoScanTipPointSize(double plotHeight) { return std::max(1, int(kTipPointsPerPx * plotHeight)); }
+
+int squareAtColumn(const QVector<double> &centresPx, double x, double halfWidthPx) {
+  int found = -1;
+  double nearest = halfWidthPx;
+  for (int i = 0; i < centresPx.size(); ++i) {
+    const double distance = std::abs(centresPx.at(i) - x);
+    if (distance <= halfWidthPx && (found < 0 || distance < nearest)) {
+      found = i;
+      nearest = distance;
+    }
+  }
+  return found;
+}
 
 }  // namespace ChartGeometry

@@ -60,4 +60,9 @@ int unitLabelPointSize(double itemHeight);
 // Point size of the one-click scan tip for a plot height.
 int autoScanTipPointSize(double plotHeight);
 
+// The manual point whose square covers pixel column x: the squares stand at
+// the pixel columns centresPx and reach halfWidthPx to either side. The
+// nearest of several; -1 when none covers it.
+int squareAtColumn(const QVector<double> &centresPx, double x, double halfWidthPx);
+
 }  // namespace ChartGeometry

@@ -6,6 +6,7 @@
 #include "LoggerService.h"
 #include "MarkModel.h"
 #include "MonitorModel.h"
+#include "MonitorPointRules.h"
 #include "PerfProbe.h"
 #include "PresetModel.h"
 #include "ResModel.h"
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVariantMap>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -601,11 +603,30 @@ void FreqSpectrumView::onPlotMouseDoubleClick(QMouseEvent *event) {
   if (!(event->buttons() & Qt::LeftButton))
     return;
   const QPointF position = pixelToCoordinate(QPointF(event->pos()));
+  // Over the margins and axis bands there is nothing to monitor (such a
+  // point would be listed but never drawn).
+  if (isInvalidCoordinatePoint(position))
+    return;
   MonitorModel::instance()->appendManualMonitorPoint(position.x(), position.y());
   repaint();
 }
 
 // ---- context menu and export ------------------------------------------------
+
+int FreqSpectrumView::manualPointAt(double x) const {
+  const VariantListModel *manualPoints = MonitorModel::instance()->manualMonitorPoints();
+  QVector<double> centresPx;
+  centresPx.reserve(manualPoints->count());
+  for (int i = 0; i < manualPoints->count(); ++i) {
+    const QVariantMap entry = manualPoints->at(i).toMap();
+    // The square stands at the entry's "x"; "fre" is the same frequency.
+    const QVariant frequency = entry.value(QStringLiteral("x"), entry.value(QStringLiteral("fre")));
+    centresPx.append(coordinateToPixelX(frequency.toDouble()));
+  }
+  const double toleranceLeftPx = coordinateToPixelX(m_xMin + MonitorPointRules::kMatchToleranceMhz);
+  const double tolerancePx = std::abs(toleranceLeftPx - coordinateToPixelX(m_xMin));
+  return ChartGeometry::squareAtColumn(centresPx, x, std::max(kManualHalfSizePx, tolerancePx));
+}
 
 std::unique_ptr<RightButtonMenu> FreqSpectrumView::createRightBtnMenu(const QPointF &itemPosition) {
   const double frequency = pixelToCoordinateX(itemPosition.x());
@@ -614,8 +635,10 @@ std::unique_ptr<RightButtonMenu> FreqSpectrumView::createRightBtnMenu(const QPoi
                                                        ? RightButtonMenu::VideoRecordState::Recording
                                                        : RightButtonMenu::VideoRecordState::Idle;
   auto menu = std::make_unique<RightButtonMenu>(createMenuActions(itemPosition.x(), itemPosition.y()), state);
-  const int pointIndex = MonitorModel::instance()->findManualMonitorPoint(QPointF(frequency, level));
-  RightButtonMenu::setActionEnabled(menu.get(), RightButtonMenu::deleteMonitorPointText(), pointIndex >= 0);
+  RightButtonMenu::setActionEnabled(menu.get(), RightButtonMenu::addMonitorPointText(),
+                                    !isInvalidCoordinatePoint(frequency, level));
+  RightButtonMenu::setActionEnabled(menu.get(), RightButtonMenu::deleteMonitorPointText(),
+                                    manualPointAt(itemPosition.x()) >= 0);
   RightButtonMenu::setActionEnabled(menu.get(), RightButtonMenu::saveCsvText(), !m_mainPoints.isEmpty());
   connect(menu.get(), &QMenu::triggered, this, [this] { repaintOverlays(); });
   return menu;
@@ -655,12 +678,15 @@ RightButtonMenu::MenuActions FreqSpectrumView::createMenuActions(double x, doubl
     view->m_yMin = level;
     emit view->axisChanged();
   };
-  actions.addMonitorPoint = [frequency, level] {
-    MonitorModel::instance()->appendManualMonitorPoint(frequency, level);
+  const bool insidePlot = !isInvalidCoordinatePoint(frequency, level);
+  actions.addMonitorPoint = [frequency, level, insidePlot] {
+    if (insidePlot)
+      MonitorModel::instance()->appendManualMonitorPoint(frequency, level);
   };
-  actions.deleteMonitorPoint = [frequency, level] {
-    MonitorModel *monitor = MonitorModel::instance();
-    emit monitor->removeManualListAtIndex(monitor->findManualMonitorPoint(QPointF(frequency, level)));
+  actions.deleteMonitorPoint = [view, x] {
+    const int index = view ? view->manualPointAt(x) : -1;
+    if (index >= 0)
+      emit MonitorModel::instance()->removeManualListAtIndex(index);
   };
   actions.savePicture = [view] {
     if (view)

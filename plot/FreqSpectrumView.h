@@ -84,6 +84,10 @@ public:
   std::unique_ptr<RightButtonMenu> createRightBtnMenu(const QPointF &itemPosition);
   void showRightBtnMenu(const QPoint &globalPosition);
   RightButtonMenu::MenuActions createMenuActions(double x, double y);
+  // The manual monitoring point whose square, as drawn at the current zoom,
+  // covers the column at item x (never narrower than the model's match
+  // tolerance to either side); -1 when none.
+  int manualPointAt(double x) const;
 
   // The chart as a PNG picture of the given size; savePngFile writes it to a
   // chosen path.

@@ -5,9 +5,11 @@
 #include "Window.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QThreadPool>
+#include <algorithm>
 
 // The application object is built here as the real program builds it, with
 // the "-f" option; the real executable is started for the command-line cases.
@@ -44,11 +46,19 @@ private slots:
     QVERIFY(app);
     app->showMainWindow();
     WinManager *manager = WinManager::instance();
-    const QSize size(1280, 750);
-    // The offscreen screen is smaller than the window: the centred position is negative.
-    const QPoint pos((screen().width() - 1280) / 2, (screen().height() - 750) / 2);
-    QCOMPARE(manager->geometry(), QRect(pos, size));
+    // The offscreen screen is smaller than 1280 x 750: the window takes its
+    // usable part (and may not be made larger than it by its minimum size),
+    // but no less than the 1024 x 540 the page is laid out for.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(available.width() < 1280 || available.height() < 750);
+    const QSize size(std::max(1024, std::min(1280, available.width())),
+                     std::max(540, std::min(750, available.height())));
+    QCOMPARE(manager->geometry(), QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
+                                                                     (available.height() - size.height()) / 2),
+                                        size));
     QCOMPARE(manager->minimumSize(), size);
+    // Where the window would go at its full size, centred on this screen.
+    const QPoint pos((screen().width() - 1280) / 2, (screen().height() - 750) / 2);
     QVERIFY(manager->fullWinFlag());
     QVERIFY(manager->isVisible());
     QVERIFY(manager->getCurrentWin());

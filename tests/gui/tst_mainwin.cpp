@@ -4,7 +4,12 @@
 #include "ApplicationContext.h"
 #include "ConfigService.h"
 #include "DeclarativeWindow.h"
+#include "FreqScanSetModel.h"
+#include "LayoutCheck.h"
+#include "MarkModel.h"
+#include "MonitorModel.h"
 #include "TestSupport.h"
+#include "VariantListModel.h"
 #include "WinManager.h"
 
 #include <QFile>
@@ -43,6 +48,8 @@ private slots:
   void layout_followsPageSize_data();
   void layout_followsPageSize();
   void render_pageIsDarkWithLightTitle();
+  void layout_nothingOverlapsOrIsClipped_data();
+  void layout_nothingOverlapsOrIsClipped();
 
 private:
   std::unique_ptr<DeclarativeWindow> loadPage(QSize size = QSize(1280, 750));
@@ -172,7 +179,10 @@ void TestMainWin::layout_followsPageSize() {
   QCOMPARE(sceneRect(item(QStringLiteral("monitorSetBox"))),
            QRectF(kMarginPx, h - kMarginPx - monitorHeight, column, monitorHeight));
 
-  QCOMPARE(sceneRect(item(QStringLiteral("mediaBox"))).x(), columnRight + 14 * kMenuStripHeightPx);
+  // Where the strip has the room; narrower strips move and shrink it so that
+  // nothing overlaps (layout_nothingOverlapsOrIsClipped).
+  if (size.width() >= 1277)
+    QCOMPARE(sceneRect(item(QStringLiteral("mediaBox"))).x(), columnRight + 14 * kMenuStripHeightPx);
 }
 
 void TestMainWin::render_pageIsDarkWithLightTitle() {
@@ -200,6 +210,73 @@ void TestMainWin::render_pageIsDarkWithLightTitle() {
     for (int x = title.left(); x <= title.right(); ++x)
       brightest = std::max(brightest, image.pixelColor(x, y).lightness());
   QVERIFY2(brightest > 200, qPrintable(QString::number(brightest)));
+}
+
+void TestMainWin::layout_nothingOverlapsOrIsClipped_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<bool>("statusShown");
+  // A 1024 x 600 screen gives the window all of itself at the most (full
+  // screen), its usable part otherwise (less a menu bar).
+  QTest::newRow("1024 x 600 screen") << QSize(1024, 600) << false;
+  QTest::newRow("1024 x 600 screen, update status shown") << QSize(1024, 600) << true;
+  QTest::newRow("1024 x 600 screen less a menu bar") << QSize(1024, 575) << true;
+  QTest::newRow("smallest window") << QSize(1024, 540) << true;
+  QTest::newRow("1100 x 650") << QSize(1100, 650) << true;
+  QTest::newRow("1229 x 700") << QSize(1229, 700) << true;
+  QTest::newRow("start size") << QSize(1280, 750) << false;
+  QTest::newRow("start size, update status shown") << QSize(1280, 750) << true;
+  QTest::newRow("1920 x 1080") << QSize(1920, 1080) << true;
+}
+
+// Walks what the page shows, with the mark panel on: every text fits its
+// box, lies inside the window, its panel and any clipping parent, and no two
+// texts or controls cover each other.
+void TestMainWin::layout_nothingOverlapsOrIsClipped() {
+  QFETCH(QSize, size);
+  QFETCH(bool, statusShown);
+  FreqScanSetModel::instance()->setMarkSwitch(true);
+  // The widest texts the mark slots show: peak marks at a weak level.
+  MarkModel *marks = MarkModel::instance();
+  for (int slot = 0; slot < MarkModel::kSlotCount; ++slot)
+    emit marks->markUpdated(slot, QStringLiteral("949.975"), QStringLiteral("-100.000"), QStringLiteral("peak"));
+  QVector<double> frequencies;
+  QVector<double> levels;
+  for (int i = 0; i < MarkModel::kSlotCount; ++i) {
+    frequencies << 949.975 - i * 0.025;
+    levels << -103.25 - i;
+  }
+  marks->updateMarkListAtCurrentPoints({{"x", QVariant::fromValue(frequencies)}, {"y", QVariant::fromValue(levels)}});
+  QCOMPARE(marks->marks().at(0).dbm(), QStringLiteral("-103.250"));
+  // And a monitoring list with entries.
+  FreqScanSetModel *settings = FreqScanSetModel::instance();
+  settings->setMonitorStatus(QStringLiteral("auto"));
+  settings->setPriorityFreqNum(3);
+  settings->setAutoMonitor(true);
+  MonitorModel::instance()->setLatestPoints(
+      {{450.0, -100.0}, {520.0, -61.0}, {600.0, -99.6}, {680.0, -58.0}, {760.0, -99.2}, {949.975, -103.25}});
+  settings->setAutoMonitor(false);
+  QVERIFY(MonitorModel::instance()->autoMonitorPoints()->count() > 0);
+  m_page = loadPage(QSize(1280, 750));
+  m_page->onResize(size);
+  // With the status shown, a one-click scan runs as well (its countdown and stop button show).
+  if (statusShown) settings->setAutoMonitor(true);
+  if (statusShown) {
+    QQuickItem *upgrade = item(QStringLiteral("upgradeButton"));
+    QVERIFY(upgrade);
+    upgrade->setVisible(false);
+  }
+  QQuickItem *root = m_page->getView()->rootObject();
+  QTRY_VERIFY(item(QStringLiteral("markPanel")) && item(QStringLiteral("markPanel"))->isVisible());
+  m_page->getView()->grabFramebuffer();
+
+  // The media and system panels' rows are wider than the panels themselves
+  // (as designed): they are held to the strip, and their contents to each other.
+  const QStringList panels = {"titleBar",   "serialPortBox", "freSetBox", "scanControlBox", "trackSetBox",
+                              "plotSetBox", "monitorSetBox", "menuBox",   "markPanel",      "chartBox"};
+  const QStringList faults = orvik::test::layoutFaults(root, panels, QRectF(QPointF(0, 0), QSizeF(size)));
+  settings->setAutoMonitor(false);
+  settings->setMarkSwitch(false);
+  QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
 }
 
 ORVIK_TEST_MAIN(TestMainWin)

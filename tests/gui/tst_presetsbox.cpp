@@ -6,6 +6,7 @@
 #include "DeclarativeWindow.h"
 #include "FileDialogAnswer.h"
 #include "FreqScanSetModel.h"
+#include "LayoutCheck.h"
 #include "LogRecorder.h"
 #include "MonitorModel.h"
 #include "PresetModel.h"
@@ -103,6 +104,10 @@ private slots:
   void saveDialog_savesWithLocation_thenRefusesTheSameName();
   void library_listsPresets_selectAndLoad();
   void library_deleteAsksFirst();
+  void saveDialog_opensWithFocusInName_andEnterConfirms();
+  void deleteConfirm_longName_wrapsAndKeepsTheWarningVisible();
+  void dialogs_fitTheWindow_data();
+  void dialogs_fitTheWindow();
 
   void saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog();
   void saveAsMenu_csvAndMaxHold_writeTheirPoints();
@@ -404,6 +409,143 @@ void TestPresetsBox::library_deleteAsksFirst() {
   QCOMPARE(presetCount(), count - 1);
   // The removed row is not handed on to its neighbour.
   QCOMPARE(popup(QStringLiteral("presetPopup"))->property("currentRow").toInt(), -1);
+}
+
+void TestPresetsBox::saveDialog_opensWithFocusInName_andEnterConfirms() {
+  MonitorModel::instance()->setLatestPoints(kSweep);
+  const int count = presetCount();
+  QQuickItem *dialog = contentOf(QStringLiteral("presetSaveDialog"));
+  auto fieldOf = [dialog](const char *name) {
+    return findVisual(dialog, QString::fromLatin1(name))->property("field").value<QQuickItem *>();
+  };
+  click(item(QStringLiteral("presetSaveCurrentButton")));
+  QTRY_VERIFY(isOpen(QStringLiteral("presetSaveDialog")));
+  QTRY_VERIFY(fieldOf("presetNameField")->hasActiveFocus());
+
+  // Typed at once into the name; Enter without a remark keeps the dialog open.
+  QTest::keyClicks(view(), QStringLiteral("Stage right"));
+  QTest::keyClick(view(), Qt::Key_Return);
+  QVERIFY(isOpen(QStringLiteral("presetSaveDialog")));
+  QCOMPARE(presetCount(), count);
+
+  QTest::keyClick(view(), Qt::Key_Tab);
+  QTRY_VERIFY(fieldOf("presetRemarkField")->hasActiveFocus());
+  QTest::keyClicks(view(), QStringLiteral("soundcheck"));
+  QTest::keyClick(view(), Qt::Key_Enter);
+  QTRY_VERIFY(!isOpen(QStringLiteral("presetSaveDialog")));
+  QTRY_VERIFY(isOpen(QStringLiteral("presetWarningDialog")));
+  QCOMPARE(warningText(), QStringLiteral("预存保存成功 !"));
+  QCOMPARE(presetCount(), count + 1);
+
+  // Opened again, the focus is back in the (emptied) name field.
+  clickButton(QStringLiteral("presetWarningDialog"), QStringLiteral("关闭"));
+  QTRY_VERIFY(!isOpen(QStringLiteral("presetWarningDialog")));
+  click(item(QStringLiteral("presetSaveCurrentButton")));
+  QTRY_VERIFY(isOpen(QStringLiteral("presetSaveDialog")));
+  QTRY_VERIFY(fieldOf("presetNameField")->hasActiveFocus());
+  QCOMPARE(fieldOf("presetNameField")->property("text").toString(), QString());
+}
+
+void TestPresetsBox::deleteConfirm_longName_wrapsAndKeepsTheWarningVisible() {
+  const QString name = QStringLiteral("第二舞台左侧无线话筒接收机组晚间彩排用频率计划-备份副本-2026年12月");
+  MonitorModel::instance()->setLatestPoints(kSweep);
+  QCOMPARE(
+      PresetModel::instance()->save(name, QStringLiteral("r"), QStringLiteral("l"), QStringLiteral("470.000"),
+                                    QStringLiteral("790.000"), QStringLiteral("-100"), QStringLiteral("-10"), kSweep),
+      PresetModel::NO_ERROR);
+  int row = -1;
+  for (int i = 0; i < presetCount(); ++i) {
+    QVariant entry;
+    QMetaObject::invokeMethod(presetItems(), "at", Q_RETURN_ARG(QVariant, entry), Q_ARG(int, i));
+    if (entry.toJsonObject().value(QStringLiteral("name")).toString() == name) row = i;
+  }
+  QVERIFY(row >= 0);
+  click(item(QStringLiteral("presetLibraryButton")));
+  QTRY_VERIFY(isOpen(QStringLiteral("presetPopup")));
+  popup(QStringLiteral("presetPopup"))->setProperty("currentRow", row);
+  clickButton(QStringLiteral("presetPopup"), QStringLiteral("删除预存"));
+  QTRY_VERIFY(isOpen(QStringLiteral("presetConfirmDialog")));
+  view()->grabFramebuffer();
+
+  QQuickItem *content = contentOf(QStringLiteral("presetConfirmDialog"));
+  QQuickItem *text = findVisual(content, QStringLiteral("presetConfirmText"));
+  QQuickItem *buttons = findVisual(content, QStringLiteral("presetConfirmButtons"));
+  QVERIFY(text && buttons);
+  QVERIFY(text->property("text").toString().endsWith(QStringLiteral("删除预存无法恢复 !")));
+  // Nothing is cut off: the whole message fits its width in several lines,
+  // and the lines end above the buttons, inside the box.
+  QVERIFY(!text->property("truncated").toBool());
+  QVERIFY(text->property("lineCount").toInt() > 1);
+  QVERIFY2(text->property("contentWidth").toReal() <= text->width() + 0.5,
+           qPrintable(QStringLiteral("%1 > %2").arg(text->property("contentWidth").toReal()).arg(text->width())));
+  const QRectF box =
+      text->parentItem()->mapRectToScene(QRectF(0, 0, text->parentItem()->width(), text->parentItem()->height()));
+  const qreal top = text->mapToScene(QPointF(0, (text->height() - text->property("contentHeight").toReal()) / 2)).y();
+  const qreal bottom = top + text->property("contentHeight").toReal();
+  QVERIFY(top >= box.top() + 35);
+  QVERIFY2(
+      bottom <= buttons->mapToScene(QPointF(0, 0)).y(),
+      qPrintable(
+          QStringLiteral("text bottom %1, buttons at %2").arg(bottom).arg(buttons->mapToScene(QPointF(0, 0)).y())));
+  QVERIFY(text->mapRectToScene(QRectF(0, 0, text->width(), 1)).left() >= box.left());
+  QVERIFY(text->mapRectToScene(QRectF(0, 0, text->width(), 1)).right() <= box.right());
+
+  clickButton(QStringLiteral("presetConfirmDialog"), QStringLiteral("确定"));
+  QTRY_VERIFY(!isOpen(QStringLiteral("presetConfirmDialog")));
+}
+
+void TestPresetsBox::dialogs_fitTheWindow_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("smallest window") << QSize(1024, 540);
+  QTest::newRow("1024 x 600") << QSize(1024, 600);
+  QTest::newRow("start size") << QSize(1280, 750);
+}
+
+// The save dialog, the delete confirmation (with a long name), a warning and
+// the library: nothing clipped or overlapping at any size the window can take.
+void TestPresetsBox::dialogs_fitTheWindow() {
+  QFETCH(QSize, size);
+  m_page->onResize(size);
+  const QRectF window(QPointF(0, 0), QSizeF(size));
+  const auto check = [&](const QString &popupName) {
+    QTRY_VERIFY(isOpen(popupName));
+    view()->grabFramebuffer();
+    QStringList faults = orvik::test::layoutFaults(contentOf(popupName), {}, window);
+    // The library's rows show names, remarks and places as they were typed or
+    // looked up: a column too narrow for one ends it with an ellipsis.
+    QQuickItem *list = findVisual(contentOf(popupName), QStringLiteral("presetList"));
+    if (list) {
+      QList<QQuickItem *> texts;
+      QList<QQuickItem *> controls;
+      orvik::test::collect(list, texts, controls);
+      for (QQuickItem *text : texts) faults.removeAll("cut short: " + orvik::test::describe(text));
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(popupName + ":\n" + faults.join("\n")));
+    QMetaObject::invokeMethod(popup(popupName), "close");
+    QTRY_VERIFY(!isOpen(popupName));
+  };
+
+  MonitorModel::instance()->setLatestPoints(kSweep);
+  click(item(QStringLiteral("presetSaveCurrentButton")));
+  check(QStringLiteral("presetSaveDialog"));
+  if (QTest::currentTestFailed()) return;
+
+  QMetaObject::invokeMethod(
+      popup(QStringLiteral("presetConfirmDialog")), "show",
+      Q_ARG(QVariant, QStringLiteral("是否删除预存: %1 ? 删除预存无法恢复 !")
+                          .arg(QStringLiteral("第二舞台左侧无线话筒接收机组晚间彩排用频率计划-备份副本-2026年12月"))),
+      Q_ARG(QVariant, QVariant()));
+  check(QStringLiteral("presetConfirmDialog"));
+  if (QTest::currentTestFailed()) return;
+
+  MonitorModel::instance()->setLatestPoints({});
+  click(item(QStringLiteral("presetSaveCurrentButton")));
+  check(QStringLiteral("presetWarningDialog"));
+  if (QTest::currentTestFailed()) return;
+
+  click(item(QStringLiteral("presetLibraryButton")));
+  check(QStringLiteral("presetPopup"));
+  m_page->onResize(QSize(1280, 750));
 }
 
 void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() {

@@ -6,12 +6,15 @@
 #include "DeclarativeWindow.h"
 #include "FrameSeqModel.h"
 #include "FreqScanSetModel.h"
+#include "LayoutCheck.h"
 #include "MarkModel.h"
+#include "MarkPalette.h"
 #include "MonitorModel.h"
 #include "SerialPortModel.h"
-#include "SystemConfig.h"
 #include "SimulatorProcess.h"
+#include "SystemConfig.h"
 #include "TestSupport.h"
+#include "TintedIconProvider.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -71,6 +74,11 @@ private slots:
   void freInput_typing_filtersByPattern_writesModel_andShowsModelText_data();
   void freInput_typing_filtersByPattern_writesModel_andShowsModelText();
   void freInput_leavingField_appliesValue_andFollowsModel();
+  void freConfirmButton_appliesTypedValue_likeEnter_data();
+  void freConfirmButton_appliesTypedValue_likeEnter();
+  void freInput_tabFromStart_keepsTypedStart_andEditsStop();
+  void numberFields_clickWhileFocused_selectsText_data();
+  void numberFields_clickWhileFocused_selectsText();
   void toggleSwitch_click_writesMarkSwitch_andThumbFollows();
   void peakButtons_toggleInvertsPeakSwitch_clearEmptiesPeakCurve();
   void monitorModeCombox_writesMonitorStatus_fromShownEntry();
@@ -81,10 +89,13 @@ private slots:
   void oneClickStop_endsScan_andCountdownStartsOverFromFullTime();
   void autoList_rowsFromModel_selectAll_selectClick_menuDelete_clear();
   void assignButton_dialogSaysWhetherAnythingIsSelected();
+  void assignDialog_fitsTheSmallestWindow();
   void manualList_rowsFromModel_menuDelete_clear();
   void markIcons_sendMarkUpdated_withToggledType_data();
   void markIcons_sendMarkUpdated_withToggledType();
   void markFrequency_editMakesFixedMark_andSlotsShowLevelAndColour();
+  void markSlots_digitsBorderAndSwitchesStandOutOnEverySlot();
+  void tintedIcon_takesTheColourAndKeepsTheShape();
 
 private:
   QQuickWidget *view() const { return m_page->getView(); }
@@ -143,6 +154,7 @@ void TestSetPanels::cleanup() {
   }
   if (QObject *dialog = child("monitorSetBox", "assignDialog"); dialog && isOpen(dialog))
     QMetaObject::invokeMethod(dialog, "close");
+  m_settings->setMarkSwitch(false);
   ORVIK_VERIFY_NO_QML_WARNINGS();
 }
 
@@ -350,6 +362,104 @@ void TestSetPanels::freInput_leavingField_appliesValue_andFollowsModel() {
   m_settings->setStartFreqStr(QStringLiteral("512.3"));
   QCOMPARE(textOf(item("startFreInput")), QStringLiteral("512.300"));
   m_settings->setStartFreqStr(QStringLiteral("450.000"));
+}
+
+void TestSetPanels::freConfirmButton_appliesTypedValue_likeEnter_data() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("startAfter");
+  QTest::addColumn<QString>("stopAfter");
+  QTest::newRow("start") << "startFreInput"
+                         << "612.5"
+                         << "612.500"
+                         << "950.000";
+  QTest::newRow("stop") << "stopFreInput"
+                        << "700"
+                        << "500.000"
+                        << "700.000";
+}
+
+// The check mark beside the fields applies what is typed, as Enter does.
+void TestSetPanels::freConfirmButton_appliesTypedValue_likeEnter() {
+  QFETCH(QString, field);
+  QFETCH(QString, typed);
+  QFETCH(QString, startAfter);
+  QFETCH(QString, stopAfter);
+  m_settings->setStartFreqStr(QStringLiteral("500.000"));
+  m_settings->setStopFreqStr(QStringLiteral("950.000"));
+  QQuickItem *input = item(field);
+  typeInto(input, typed);
+  QCOMPARE(m_settings->startFreqStr(), QStringLiteral("500.000"));
+
+  click(item("freConfirmButton"));
+  QCOMPARE(m_settings->startFreqStr(), startAfter);
+  QCOMPARE(m_settings->stopFreqStr(), stopAfter);
+  QCOMPARE(textOf(item("startFreInput")), startAfter);
+  QCOMPARE(textOf(item("stopFreInput")), stopAfter);
+  QVERIFY(!input->property("inputItem").value<QQuickItem *>()->hasActiveFocus());
+
+  // With nothing typed, the check mark changes nothing.
+  QSignalSpy started(m_settings, &FreqScanSetModel::startFreqStrChanged);
+  QSignalSpy stopped(m_settings, &FreqScanSetModel::stopFreqStrChanged);
+  click(item("freConfirmButton"));
+  QCOMPARE(started.count(), 0);
+  QCOMPARE(stopped.count(), 0);
+}
+
+void TestSetPanels::freInput_tabFromStart_keepsTypedStart_andEditsStop() {
+  m_settings->setStartFreqStr(QStringLiteral("500.000"));
+  m_settings->setStopFreqStr(QStringLiteral("950.000"));
+  typeInto(item("startFreInput"), QStringLiteral("612.5"));
+  QTest::keyClick(view(), Qt::Key_Tab);
+  QCOMPARE(m_settings->startFreqStr(), QStringLiteral("612.500"));
+  QCOMPARE(textOf(item("startFreInput")), QStringLiteral("612.500"));
+  auto *stopInput = item("stopFreInput")->property("inputItem").value<QQuickItem *>();
+  QTRY_VERIFY(stopInput->hasActiveFocus());
+  // The stop field's text is selected, so typing replaces it.
+  QCOMPARE(stopInput->property("selectedText").toString(), QStringLiteral("950.000"));
+  QTest::keyClicks(view(), QStringLiteral("700"));
+  pressEnter();
+  QCOMPARE(m_settings->stopFreqStr(), QStringLiteral("700.000"));
+  QCOMPARE(m_settings->startFreqStr(), QStringLiteral("612.500"));
+}
+
+void TestSetPanels::numberFields_clickWhileFocused_selectsText_data() {
+  QTest::addColumn<QString>("field");
+  QTest::newRow("mark frequency after Enter") << "markFreInput";
+  QTest::newRow("stop frequency after Tab") << "stopFreInput";
+}
+
+// A field keeps the focus after Enter (a mark) or gets it by Tab; a click into
+// it then selects the text, so what is typed next replaces it. A second click
+// places the cursor.
+void TestSetPanels::numberFields_clickWhileFocused_selectsText() {
+  QFETCH(QString, field);
+  m_settings->setStartFreqStr(QStringLiteral("500.000"));
+  m_settings->setStopFreqStr(QStringLiteral("950.000"));
+  QQuickItem *box = nullptr;
+  if (field == "markFreInput") {
+    m_settings->setMarkSwitch(true);
+    QTRY_VERIFY(item("markPanel")->isVisible());
+    box = markBox(1)->findChild<QQuickItem *>("markFreInput");
+    typeInto(box, QStringLiteral("600.5"));
+    pressEnter();
+  } else {
+    box = item(field);
+    click(item("startFreInput"));
+    QTest::keyClick(view(), Qt::Key_Tab);
+    QTest::keyClick(view(), Qt::Key_Right);
+  }
+  QVERIFY(box);
+  auto *input = box->property("inputItem").value<QQuickItem *>();
+  QVERIFY(input);
+  QTRY_VERIFY(input->hasActiveFocus());
+  QVERIFY(input->property("selectedText").toString().isEmpty());
+
+  click(box);
+  QCOMPARE(input->property("selectedText").toString(), input->property("text").toString());
+  click(box);
+  QVERIFY(input->property("selectedText").toString().isEmpty());
+  input->setFocus(false);
 }
 
 // ---- tracking switch and peak curve ------------------------------------------------
@@ -731,6 +841,17 @@ void TestSetPanels::assignButton_dialogSaysWhetherAnythingIsSelected() {
   QCOMPARE(textOf(inPopup(dialog, "assignNoticeText")), QStringLiteral("未选择任何频点 !"));
 }
 
+void TestSetPanels::assignDialog_fitsTheSmallestWindow() {
+  m_page->onResize(QSize(1024, 540));
+  QObject *dialog = child("monitorSetBox", "assignDialog");
+  click(item("assignButton"));
+  QTRY_VERIFY(isOpen(dialog));
+  view()->grabFramebuffer();
+  const QStringList faults = orvik::test::layoutFaults(popupContent(dialog), {}, QRectF(0, 0, 1024, 540));
+  m_page->onResize(QSize(1280, 750));
+  QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
+}
+
 void TestSetPanels::manualList_rowsFromModel_menuDelete_clear() {
   m_settings->setMonitorStatus(QStringLiteral("manual"));
   const QString list = QStringLiteral("manualMonitorList");
@@ -840,11 +961,12 @@ void TestSetPanels::markIcons_sendMarkUpdated_withToggledType() {
   QQuickItem *valley = box->findChild<QQuickItem *>("valleyIcon");
   const bool peakOn = typeBefore == "peak" || typeBefore == "both";
   const bool valleyOn = typeBefore == "valley" || typeBefore == "both";
-  QCOMPARE(peak->property("source").toUrl().toString(), peakOn ? QStringLiteral("qrc:/res/track_peak_icon_on.png")
-                                                               : QStringLiteral("qrc:/res/track_peak_icon_off.png"));
-  QCOMPARE(valley->property("source").toUrl().toString(), valleyOn
-                                                              ? QStringLiteral("qrc:/res/track_valley_icon_on.png")
-                                                              : QStringLiteral("qrc:/res/track_valley_icon_off.png"));
+  QCOMPARE(peak->property("lit").toBool(), peakOn);
+  QCOMPARE(valley->property("lit").toBool(), valleyOn);
+  QVERIFY(peak->property("source").toUrl().toString().endsWith(
+      peakOn ? QStringLiteral("/res/track_peak_icon_on.png") : QStringLiteral("/res/track_peak_icon_off.png")));
+  QVERIFY(valley->property("source").toUrl().toString().endsWith(
+      valleyOn ? QStringLiteral("/res/track_valley_icon_on.png") : QStringLiteral("/res/track_valley_icon_off.png")));
 
   QSignalSpy updated(m_marks, &MarkModel::markUpdated);
   click(box->findChild<QQuickItem *>(icon));
@@ -886,8 +1008,7 @@ void TestSetPanels::markFrequency_editMakesFixedMark_andSlotsShowLevelAndColour(
   QCOMPARE(fixed.type(), QStringLiteral("both"));
   QCOMPARE(fixed.fre(), QStringLiteral("600.100"));
   QCOMPARE(textOf(field), QStringLiteral("600.100"));
-  QCOMPARE(markBox(2)->findChild<QQuickItem *>("peakIcon")->property("source").toUrl().toString(),
-           QStringLiteral("qrc:/res/track_peak_icon_on.png"));
+  QVERIFY(markBox(2)->findChild<QQuickItem *>("peakIcon")->property("lit").toBool());
 
   // A sweep moves the levels; the labels follow.
   m_marks->updateMarkListAtCurrentPoints({{"x", QVariant::fromValue(QVector<double>{600.0, 600.1, 600.2})},
@@ -897,6 +1018,79 @@ void TestSetPanels::markFrequency_editMakesFixedMark_andSlotsShowLevelAndColour(
 
   m_settings->setMarkSwitch(false);
   QTRY_VERIFY(!item("markPanel")->isVisible());
+}
+
+// Every slot keeps its colour; its digits, border and switches (on and off)
+// are drawn in colours that stand out on it, as the pictures show.
+void TestSetPanels::markSlots_digitsBorderAndSwitchesStandOutOnEverySlot() {
+  m_settings->setMarkSwitch(true);
+  QTRY_VERIFY(item("markPanel")->isVisible());
+  const auto contrast = [](const QColor &a, const QColor &b) { return MarkPalette::contrastRatio(a, b); };
+  const auto colourOf = [](QObject *object, const char *name) {
+    return QQmlProperty::read(object, QString::fromLatin1(name)).value<QColor>();
+  };
+  for (int slot = 0; slot < MarkModel::kSlotCount; ++slot) {
+    // Peak on and valley off, then the other way round.
+    for (const QString &type : {QStringLiteral("peak"), QStringLiteral("valley")}) {
+      emit m_marks->markUpdated(slot, QStringLiteral("612.000"), QStringLiteral("-70.000"), type);
+      QQuickItem *box = markBox(slot);
+      QVERIFY(box);
+      const QColor fill = box->property("color").value<QColor>();
+      const QString where = QStringLiteral("slot %1 (%2), %3").arg(slot + 1).arg(fill.name(), type);
+      QQuickItem *field = box->findChild<QQuickItem *>("markFreInput");
+      auto *digits = field->property("inputItem").value<QQuickItem *>();
+      QVERIFY2(contrast(colourOf(digits, "color"), fill) >= MarkPalette::kReadableContrast, qPrintable(where));
+      QVERIFY2(contrast(colourOf(box->findChild<QQuickItem *>("markDbmLabel"), "color"), fill) >=
+                   MarkPalette::kReadableContrast,
+               qPrintable(where));
+      QVERIFY2(contrast(colourOf(field, "border.color"), fill) >= MarkPalette::kReadableContrast, qPrintable(where));
+      for (const char *kind : {"peak", "valley"}) {
+        QQuickItem *icon = box->findChild<QQuickItem *>(QStringLiteral("%1Icon").arg(QLatin1String(kind)));
+        QQuickItem *plate = box->findChild<QQuickItem *>(QStringLiteral("%1Plate").arg(QLatin1String(kind)));
+        QVERIFY(icon && plate);
+        const bool lit = icon->property("lit").toBool();
+        QCOMPARE(lit, type == QLatin1String(kind));
+        const QColor tint = colourOf(icon, "tint");
+        // The icon on what lies beneath it: its plate when on, the slot when off.
+        const QColor beneath = lit ? colourOf(plate, "color") : fill;
+        QVERIFY2(contrast(tint, beneath) >= MarkPalette::kReadableContrast, qPrintable(where + " " + kind));
+        if (lit) QVERIFY2(contrast(beneath, fill) >= MarkPalette::kReadableContrast, qPrintable(where + " plate"));
+
+        // As drawn: enough of the icon's pixels stand out on what lies beneath.
+        QTRY_COMPARE(icon->property("status").toInt(), 1);  // Image.Ready
+        const QImage picture = orvik::test::renderItem(view(), icon);
+        int standing = 0;
+        for (int y = 0; y < picture.height(); ++y)
+          for (int x = 0; x < picture.width(); ++x) standing += contrast(picture.pixelColor(x, y), beneath) >= 3.0;
+        QVERIFY2(standing >= picture.width() * picture.height() / 20,
+                 qPrintable(QStringLiteral("%1 %2: %3 pixels stand out").arg(where).arg(kind).arg(standing)));
+      }
+    }
+  }
+}
+
+void TestSetPanels::tintedIcon_takesTheColourAndKeepsTheShape() {
+  const QImage original = QImage(QStringLiteral(":/res/track_peak_icon_on.png")).convertToFormat(QImage::Format_ARGB32);
+  QVERIFY(!original.isNull());
+  const QImage tinted = TintedIconProvider::tinted(QStringLiteral("1a2b3c/res/track_peak_icon_on.png"), QSize())
+                            .convertToFormat(QImage::Format_ARGB32);
+  QCOMPARE(tinted.size(), original.size());
+  int opaque = 0;
+  for (int y = 0; y < tinted.height(); ++y) {
+    for (int x = 0; x < tinted.width(); ++x) {
+      QCOMPARE(qAlpha(tinted.pixel(x, y)), qAlpha(original.pixel(x, y)));
+      if (qAlpha(original.pixel(x, y)) == 255) {
+        ++opaque;
+        QCOMPARE(QColor(tinted.pixel(x, y)), QColor("#1a2b3c"));
+      }
+    }
+  }
+  QVERIFY(opaque > 0);
+  QCOMPARE(TintedIconProvider::tinted(QStringLiteral("1a2b3c/res/track_peak_icon_on.png"), QSize(12, 12)).size(),
+           QSize(12, 12));
+  for (const char *bad : {"", "zzzzzz/res/track_peak_icon_on.png", "1a2b3c/res/missing.png", "1a2b3c/../x.png",
+                          "1a2b3/res/track_peak_icon_on.png"})
+    QVERIFY2(TintedIconProvider::tinted(QString::fromLatin1(bad), QSize()).isNull(), bad);
 }
 
 ORVIK_TEST_MAIN(TestSetPanels)

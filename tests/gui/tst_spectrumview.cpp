@@ -107,6 +107,12 @@ private slots:
   void menu_entriesInOrder();
   void menu_enabling();
   void menu_deleteRemovesTheMatchedPoint();
+  void menu_deleteMatchesTheDrawnSquareAtTheZoom_data();
+  void menu_deleteMatchesTheDrawnSquareAtTheZoom();
+  void menu_deleteTakesTheNearestOfTwoSquares();
+  void menu_deleteReachesEveryGridPointAtFullBand();
+  void addPoint_outsideThePlotAddsNothing_data();
+  void addPoint_outsideThePlotAddsNothing();
   void menu_scaleTopAndStartEntries();
   void png_hasThePlotSize();
 
@@ -961,6 +967,111 @@ void TestSpectrumView::menu_deleteRemovesTheMatchedPoint() {
   const std::unique_ptr<RightButtonMenu> again = view()->createRightBtnMenu(at);
   RightButtonMenu::findAction(again.get(), RightButtonMenu::addMonitorPointText())->trigger();
   QCOMPARE(MonitorModel::instance()->manualMonitorPoints()->count(), 1);
+}
+
+void TestSpectrumView::menu_deleteMatchesTheDrawnSquareAtTheZoom_data() {
+  QTest::addColumn<double>("lower");
+  QTest::addColumn<double>("upper");
+  QTest::addColumn<double>("pointMhz");
+  QTest::addColumn<double>("offsetPx");
+  QTest::addColumn<bool>("matches");
+  // Over the whole band a pixel is about half a megahertz wide: every column
+  // of the 20-pixel square reaches its point.
+  QTest::newRow("full band, centre") << 450.0 << 950.0 << 700.025 << 0.0 << true;
+  QTest::newRow("full band, left edge of the square") << 450.0 << 950.0 << 700.025 << -9.0 << true;
+  QTest::newRow("full band, right edge of the square") << 450.0 << 950.0 << 612.275 << 9.0 << true;
+  QTest::newRow("full band, beside the square") << 450.0 << 950.0 << 700.025 << 13.0 << false;
+  // Zoomed in, 0.2 MHz is wider than the square and still matches.
+  QTest::newRow("1 MHz span, 0.15 MHz away") << 700.0 << 701.0 << 700.5 << 0.15 << true;
+  QTest::newRow("1 MHz span, 0.3 MHz away") << 700.0 << 701.0 << 700.5 << 0.3 << false;
+}
+
+// offsetPx: pixels at full band; at a narrow span a frequency difference in MHz.
+void TestSpectrumView::menu_deleteMatchesTheDrawnSquareAtTheZoom() {
+  QFETCH(double, lower);
+  QFETCH(double, upper);
+  QFETCH(double, pointMhz);
+  QFETCH(double, offsetPx);
+  QFETCH(bool, matches);
+  setFrequencyRange(lower, upper);
+  MonitorModel::instance()->appendManualMonitorPoint(pointMhz, -50);
+  const double centre = view()->coordinateToPixelX(pointMhz);
+  const double x = upper - lower > 100 ? centre + offsetPx : view()->coordinateToPixelX(pointMhz + offsetPx);
+  const QPointF at(x, view()->coordinateToPixelY(-50));
+  const std::unique_ptr<RightButtonMenu> menu = view()->createRightBtnMenu(at);
+  QAction *remove = RightButtonMenu::findAction(menu.get(), RightButtonMenu::deleteMonitorPointText());
+  QVERIFY(remove);
+  QCOMPARE(remove->isEnabled(), matches);
+  remove->trigger();
+  QCOMPARE(MonitorModel::instance()->manualMonitorPoints()->count(), matches ? 0 : 1);
+}
+
+void TestSpectrumView::menu_deleteTakesTheNearestOfTwoSquares() {
+  MonitorModel *monitor = MonitorModel::instance();
+  monitor->appendManualMonitorPoint(700.0, -50);
+  monitor->appendManualMonitorPoint(703.0, -60);
+  // Between the two, nearer the second one: the second is deleted.
+  const double x = view()->coordinateToPixelX(702.0);
+  const std::unique_ptr<RightButtonMenu> menu = view()->createRightBtnMenu(QPointF(x, view()->coordinateToPixelY(-55)));
+  RightButtonMenu::findAction(menu.get(), RightButtonMenu::deleteMonitorPointText())->trigger();
+  QCOMPARE(monitor->manualMonitorPoints()->count(), 1);
+  QCOMPARE(monitor->manualMonitorPoints()->at(0).toMap().value(QStringLiteral("fre")).toString(),
+           QStringLiteral("700.000"));
+}
+
+// A right press lands on a whole pixel. Over the whole band a pixel is wider
+// than 0.4 MHz, so a fixed ±0.2 MHz reached some grid points from no pixel.
+void TestSpectrumView::menu_deleteReachesEveryGridPointAtFullBand() {
+  MonitorModel *monitor = MonitorModel::instance();
+  QStringList unreachable;
+  for (int step = 0; step <= 40; ++step) {
+    const double frequency = 700.0 + step * 0.025;
+    monitor->clearManualMonitorPoints();
+    monitor->appendManualMonitorPoint(frequency, -50);
+    const QPointF at(std::round(view()->coordinateToPixelX(frequency)), std::round(view()->coordinateToPixelY(-50)));
+    const std::unique_ptr<RightButtonMenu> menu = view()->createRightBtnMenu(at);
+    if (!RightButtonMenu::findAction(menu.get(), RightButtonMenu::deleteMonitorPointText())->isEnabled())
+      unreachable << QString::number(frequency, 'f', 3);
+  }
+  QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QLatin1Char(' '))));
+}
+
+void TestSpectrumView::addPoint_outsideThePlotAddsNothing_data() {
+  QTest::addColumn<QString>("where");
+  QTest::newRow("left axis band") << "left";
+  QTest::newRow("bottom axis band") << "bottom";
+  QTest::newRow("top margin") << "top";
+  QTest::newRow("right margin") << "right";
+  QTest::newRow("inside") << "inside";
+}
+
+void TestSpectrumView::addPoint_outsideThePlotAddsNothing() {
+  QFETCH(QString, where);
+  const ChartGeometry::AxisEdges e = edges();
+  const double midX = (e.left + e.right) / 2;
+  const double midY = (e.top + e.bottom) / 2;
+  QPointF at(midX, midY);
+  if (where == "left")
+    at = QPointF(e.left - 20, midY);
+  else if (where == "bottom")
+    at = QPointF(midX, e.bottom + 20);
+  else if (where == "top")
+    at = QPointF(midX, e.top - 10);
+  else if (where == "right")
+    at = QPointF(e.right + 5, midY);
+  const bool inside = where == "inside";
+  const VariantListModel *manual = MonitorModel::instance()->manualMonitorPoints();
+
+  mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+  QCOMPARE(manual->count(), inside ? 1 : 0);
+  MonitorModel::instance()->clearManualMonitorPoints();
+
+  const std::unique_ptr<RightButtonMenu> menu = view()->createRightBtnMenu(at);
+  QAction *add = RightButtonMenu::findAction(menu.get(), RightButtonMenu::addMonitorPointText());
+  QVERIFY(add);
+  QCOMPARE(add->isEnabled(), inside);
+  add->trigger();
+  QCOMPARE(manual->count(), inside ? 1 : 0);
 }
 
 void TestSpectrumView::menu_scaleTopAndStartEntries() {

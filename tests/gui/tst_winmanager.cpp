@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "Toast.h"
 #include "WinManager.h"
+#include "WindowFit.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -184,6 +185,27 @@ private slots:
     QCOMPARE(toast->x(), (page.width() - toast->width()) / 2);
     QCOMPARE(toast->y(), page.height() - toast->height() - 100);
     QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), 5000);
+  }
+
+  void mainWindowFitsTheScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("window");
+    QTest::newRow("full HD") << QRect(0, 0, 1920, 1080) << QRect(320, 165, 1280, 750);
+    QTest::newRow("exactly the window") << QRect(0, 0, 1280, 750) << QRect(0, 0, 1280, 750);
+    QTest::newRow("1024 x 600") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1024, 600);
+    QTest::newRow("1024 x 600 less a menu bar") << QRect(0, 25, 1024, 575) << QRect(0, 25, 1024, 575);
+    QTest::newRow("narrow but high") << QRect(0, 0, 1024, 768) << QRect(0, 9, 1024, 750);
+    QTest::newRow("second screen") << QRect(1920, 0, 1366, 768) << QRect(1963, 9, 1280, 750);
+    QTest::newRow("smaller than the smallest window") << QRect(0, 0, 800, 500) << QRect(-112, -20, 1024, 540);
+    QTest::newRow("no screen") << QRect() << QRect(0, 0, 1280, 750);
+  }
+
+  // The main window and its minimum size are never larger than the screen,
+  // nor smaller than the smallest window the page is laid out for.
+  void mainWindowFitsTheScreen() {
+    QFETCH(QRect, available);
+    QFETCH(QRect, window);
+    QCOMPARE(WindowFit::centredWithin(QSize(1280, 750), QSize(1024, 540), available), window);
   }
 
   void popupMessageDefaultsToFourSeconds() {

@@ -3,12 +3,14 @@
 
 #include "MarkItem.h"
 #include "MarkModel.h"
+#include "MarkPalette.h"
 #include "TestSupport.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <cmath>
 
 Q_DECLARE_METATYPE(QVector<QPointF>)
 
@@ -300,6 +302,34 @@ private slots:
     // The binding follows marksChanged.
     QCOMPARE(root->property("thirdFre").toString(), QStringLiteral("601.500"));
     ORVIK_VERIFY_NO_QML_WARNINGS();
+  }
+
+  void palette_contrastOfKnownColours() {
+    QCOMPARE(MarkPalette::contrastRatio(Qt::black, Qt::white), 21.0);
+    QCOMPARE(MarkPalette::contrastRatio(Qt::white, Qt::black), 21.0);
+    QCOMPARE(MarkPalette::contrastRatio(QColor("#818181"), QColor("#818181")), 1.0);
+    QVERIFY(std::abs(MarkPalette::relativeLuminance(QColor("#ff0000")) - 0.2126) < 1e-9);
+  }
+
+  void palette_inkStandsOutOnEverySlot_data() {
+    QTest::addColumn<QColor>("slot");
+    QTest::addColumn<QColor>("ink");
+    QTest::newRow("1 brown") << QColor("#946a00") << QColor(Qt::white);
+    QTest::newRow("2 red") << QColor("#ff0000") << QColor(Qt::black);
+    QTest::newRow("3 orange") << QColor("#ff7b00") << QColor(Qt::black);
+    QTest::newRow("4 yellow") << QColor("#fffb00") << QColor(Qt::black);
+    QTest::newRow("5 green") << QColor("#48ff00") << QColor(Qt::black);
+    QTest::newRow("6 cyan") << QColor("#00BFFF") << QColor(Qt::black);
+    QTest::newRow("7 purple") << QColor("#b700ff") << QColor(Qt::white);
+    QTest::newRow("8 grey") << QColor("#818181") << QColor(Qt::black);
+  }
+
+  void palette_inkStandsOutOnEverySlot() {
+    QFETCH(QColor, slot);
+    QFETCH(QColor, ink);
+    QCOMPARE(MarkPalette::inkOn(slot), ink);
+    QCOMPARE(model->inkOn(slot), ink);
+    QVERIFY(MarkPalette::contrastRatio(ink, slot) >= MarkPalette::kReadableContrast);
   }
 };
 

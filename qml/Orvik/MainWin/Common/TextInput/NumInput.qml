@@ -15,6 +15,10 @@ BaseBackground {
     property int decimalPlaces: 2
     property string flag: ""
     property alias inputItem: input
+    // The field Tab moves to (and Shift+Tab comes back from); none: Tab is
+    // left to the window.
+    property Item nextField: null
+    property Item previousField: null
 
     signal editingFinished(var currentValue)
     signal formatValueFinshed(var currentValue)
@@ -90,19 +94,54 @@ BaseBackground {
         verticalAlignment: TextInput.AlignVCenter
         horizontalAlignment: TextInput.AlignHCenter
         font.family: digitFont.status === FontLoader.Ready ? digitFont.name : "Helvetica"
-        font.pixelSize: winManager.fontSize - 2
+        // Smaller digits where the field is too narrow for the whole text
+        // (narrow windows), so no digit is cut off.
+        font.pixelSize: Math.max(6, Math.min(fullSize.font.pixelSize,
+                                             Math.floor(fullSize.font.pixelSize * input.width
+                                                        / Math.max(1, fullSize.advanceWidth + 2))))
+
+        TextMetrics {
+            id: fullSize
+            font.family: input.font.family
+            font.pixelSize: winManager.fontSize - 2
+            text: input.text
+        }
+
+        // Whether a click into the focused field places the cursor: true once
+        // a click has selected the whole text, false again after Enter or Tab,
+        // so the next click selects the text once more.
+        property bool clickPlacesCursor: false
 
         // Enter ends the edit here, so the field does not also report it
         // through its own signal; losing the focus reports it once more.
         Keys.onReturnPressed: finishFromKey()
         Keys.onEnterPressed: finishFromKey()
+        Keys.onTabPressed: {
+            if (root.nextField)
+                root.nextField.setFocus(true)
+            else
+                event.accepted = false
+        }
+        Keys.onBacktabPressed: {
+            if (root.previousField)
+                root.previousField.setFocus(true)
+            else
+                event.accepted = false
+        }
         onActiveFocusChanged: {
-            if (!activeFocus)
+            if (activeFocus) {
+                // Entered by a click or by Tab: what is typed replaces the text.
+                input.selectAll()
+                input.clickPlacesCursor = false
+            } else {
+                input.clickPlacesCursor = false
                 root.editingFinished(input.text)
+            }
         }
 
         function finishFromKey() {
             input.deselect()
+            input.clickPlacesCursor = false
             root.editingFinished(input.text)
         }
 
@@ -112,7 +151,10 @@ BaseBackground {
             onClicked: {
                 if (!input.activeFocus) {
                     input.forceActiveFocus()
+                    input.clickPlacesCursor = true
+                } else if (!input.clickPlacesCursor) {
                     input.selectAll()
+                    input.clickPlacesCursor = true
                 } else {
                     input.deselect()
                     input.cursorPosition = input.positionAt(mouse.x, mouse.y)

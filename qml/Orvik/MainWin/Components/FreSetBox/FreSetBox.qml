@@ -43,6 +43,7 @@ BaseBackground {
         width: root.width * 0.3
         height: root.fieldHeight
         defaultText: freqScanSetModel.startFreqStr
+        nextField: stopInput
         onEditingFinished: root.applyStart(currentValue)
     }
 
@@ -63,6 +64,7 @@ BaseBackground {
         width: root.width * 0.3
         height: root.fieldHeight
         defaultText: freqScanSetModel.stopFreqStr
+        previousField: startInput
         onEditingFinished: root.applyStop(currentValue)
     }
 
@@ -75,7 +77,15 @@ BaseBackground {
         text: "MHz"
     }
 
-    // Looks like a confirm button; the fields apply their value on their own.
+    // Applies what is being typed, as Enter does. A field that is not being
+    // edited shows the model's text, so only the focused one has anything.
+    function applyTyped() {
+        if (startInput.inputItem.activeFocus)
+            root.applyStart(startInput.text)
+        else if (stopInput.inputItem.activeFocus)
+            root.applyStop(stopInput.text)
+    }
+
     Image {
         objectName: "freConfirmButton"
         x: root.width * 0.85
@@ -92,6 +102,7 @@ BaseBackground {
             id: confirmArea
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
+            onClicked: root.applyTyped()
         }
     }
 

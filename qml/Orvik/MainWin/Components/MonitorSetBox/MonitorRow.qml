@@ -30,15 +30,21 @@ Rectangle {
         }
     }
 
+    // The texts take the room beside the check box and get smaller where a
+    // narrow column leaves too little for them.
     GeneralLabel {
         objectName: "rowFreText"
         x: root.width * 0.05
-        width: root.width * 0.42
+        width: check.x - 2 - x
         height: root.height
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 7
+        elide: Text.ElideNone
         text: root.freText + " MHz"
     }
 
     SelectCheck {
+        id: check
         objectName: "rowSelectCheck"
         x: root.width * 0.5 - width / 2
         anchors.verticalCenter: parent.verticalCenter
@@ -50,11 +56,14 @@ Rectangle {
 
     GeneralLabel {
         objectName: "rowStrengthText"
-        x: root.width * 0.6
-        width: root.width * 0.38
+        x: check.x + check.width + 2
+        width: root.width * 0.98 - x
         height: root.height
         horizontalAlignment: Text.AlignRight
         rightPadding: root.width * 0.04
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 7
+        elide: Text.ElideNone
         text: root.strengthText + " dBm"
     }
 

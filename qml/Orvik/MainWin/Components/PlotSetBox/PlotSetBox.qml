@@ -115,6 +115,10 @@ BaseBackground {
             color: "#46fa32"
             ttfUrl: "qrc:/font/DS-DIGII.TTF"
             pixelSize: winManager.fontSize
+            // Smaller in a narrow column rather than cut short.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 7
+            elide: Text.ElideNone
             text: root.countdownText(root.totalTime)
         }
 

@@ -41,11 +41,18 @@ BaseDialog1 {
             }
         }
 
+        // A long preset name wraps (anywhere, as names need not have blanks),
+        // so the warning at the end of the message stays in view.
         GeneralLabel {
             objectName: "presetConfirmText"
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 20)
+            width: parent.width - 20
+            height: parent.height - 2 * 50
             horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            elide: Text.ElideNone
+            fontSizeMode: Text.VerticalFit
+            minimumPixelSize: 8
             text: dialog.message
             pixelSize: winManager.fontSize + 4
         }

@@ -10,6 +10,9 @@ BaseDialog1 {
     // Receives the text of the outcome to show.
     signal finished(string message)
 
+    // The name is what is typed first.
+    onOpened: nameField.field.forceActiveFocus()
+
     function clearInput() {
         nameField.text = ""
         remarkField.text = ""
@@ -36,7 +39,8 @@ BaseDialog1 {
         objectName: "presetSaveBox"
         anchors.centerIn: parent
         width: _window.screenWidth * 0.35
-        height: _window.screenHeight * 0.37
+        // Never lower than its five fields need (a low window).
+        height: Math.max(_window.screenHeight * 0.37, title.height + fields.neededHeight + buttons.height)
         radius: 0
         releasedBorderColor: "transparent"
         pressedBorderColor: "transparent"
@@ -61,6 +65,10 @@ BaseDialog1 {
         }
 
         Column {
+            id: fields
+
+            readonly property real neededHeight: 5 * 30 + 4 * spacing + 2 * 8
+
             anchors.top: title.bottom
             anchors.bottom: buttons.top
             anchors.left: parent.left
@@ -75,6 +83,7 @@ BaseDialog1 {
                 objectName: "presetNameField"
                 width: parent.width
                 label: "预存名称"
+                field.onAccepted: dialog.confirm()
             }
 
             PresetField {
@@ -82,6 +91,7 @@ BaseDialog1 {
                 objectName: "presetRemarkField"
                 width: parent.width
                 label: "预存标注"
+                field.onAccepted: dialog.confirm()
             }
 
             PresetField {

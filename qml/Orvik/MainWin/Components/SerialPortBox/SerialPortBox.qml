@@ -5,9 +5,12 @@ import QtQuick 2.15
 FocusScope {
     id: root
 
-    readonly property int rowHeightPx: 30
+    // Rows of 30 pixels where the panel has the room (a column of 230
+    // pixels); on narrower windows the panel is lower and the rows share it.
+    readonly property real rowHeightPx: Math.min(30, Math.floor((root.height - 2 * rows.spacing) / 3))
 
     Column {
+        id: rows
         anchors.top: parent.top
         anchors.left: parent.left
         spacing: 5

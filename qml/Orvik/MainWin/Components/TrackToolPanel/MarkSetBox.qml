@@ -16,6 +16,14 @@ Rectangle {
 
     readonly property bool peakOn: root.type === "peak" || root.type === "both"
     readonly property bool valleyOn: root.type === "valley" || root.type === "both"
+    // Black or white, whichever stands out on the slot's colour: digits,
+    // border and switches. A switch that is on is a plate of this colour with
+    // the icon cut out in the slot's colour; one that is off is the icon alone.
+    readonly property color inkColor: markModel.inkOn(root.slotColor)
+
+    function tintedIcon(name, colour) {
+        return "image://tinted/" + String(colour).substring(1) + "/res/" + name
+    }
 
     color: root.slotColor
     radius: 4
@@ -32,37 +40,55 @@ Rectangle {
 
         readonly property real gap: root.width * 0.12
 
-        Image {
-            objectName: "peakIcon"
+        Rectangle {
+            objectName: "peakPlate"
             x: icons.width / 2 - icons.gap / 2 - width
             height: parent.height
             width: height
-            source: root.peakOn ? "qrc:/res/track_peak_icon_on.png" : "qrc:/res/track_peak_icon_off.png"
-            sourceSize.width: width * 2
-            sourceSize.height: height * 2
-            smooth: true
+            radius: 3
+            color: root.peakOn ? root.inkColor : "transparent"
 
-            MouseArea {
+            Image {
+                objectName: "peakIcon"
+                readonly property bool lit: root.peakOn
+                readonly property color tint: lit ? root.slotColor : root.inkColor
                 anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: markModel.markUpdated(root.markId, root.fre, root.dbm, root.type === "peak" ? "" : "peak")
+                source: root.tintedIcon(lit ? "track_peak_icon_on.png" : "track_peak_icon_off.png", tint)
+                sourceSize.width: width * 2
+                sourceSize.height: height * 2
+                smooth: true
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: markModel.markUpdated(root.markId, root.fre, root.dbm, root.type === "peak" ? "" : "peak")
+                }
             }
         }
 
-        Image {
-            objectName: "valleyIcon"
+        Rectangle {
+            objectName: "valleyPlate"
             x: icons.width / 2 + icons.gap / 2
             height: parent.height
             width: height
-            source: root.valleyOn ? "qrc:/res/track_valley_icon_on.png" : "qrc:/res/track_valley_icon_off.png"
-            sourceSize.width: width * 2
-            sourceSize.height: height * 2
-            smooth: true
+            radius: 3
+            color: root.valleyOn ? root.inkColor : "transparent"
 
-            MouseArea {
+            Image {
+                objectName: "valleyIcon"
+                readonly property bool lit: root.valleyOn
+                readonly property color tint: lit ? root.slotColor : root.inkColor
                 anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: markModel.markUpdated(root.markId, root.fre, root.dbm, root.type === "valley" ? "" : "valley")
+                source: root.tintedIcon(lit ? "track_valley_icon_on.png" : "track_valley_icon_off.png", tint)
+                sourceSize.width: width * 2
+                sourceSize.height: height * 2
+                smooth: true
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: markModel.markUpdated(root.markId, root.fre, root.dbm, root.type === "valley" ? "" : "valley")
+                }
             }
         }
     }
@@ -78,7 +104,11 @@ Rectangle {
         defaultText: root.fre
         pressedColor: root.slotColor
         releasedColor: root.slotColor
-        inputItem.color: "black"
+        releasedBorderColor: root.inkColor
+        border.width: inputItem.activeFocus ? 3 : 2
+        inputItem.color: root.inkColor
+        inputItem.selectionColor: root.inkColor
+        inputItem.selectedTextColor: root.slotColor
         onEditingFinished: {
             markModel.markUpdated(root.markId, currentValue, root.dbm, "both")
             // Back to the slot's own text, also when the model keeps the
@@ -95,7 +125,11 @@ Rectangle {
         anchors.right: parent.right
         horizontalAlignment: Text.AlignHCenter
         pixelSize: winManager.fontSize - 1
-        color: "black"
+        // Smaller where the slot is too narrow for the whole level (narrow windows).
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 6
+        elide: Text.ElideNone
+        color: root.inkColor
         text: root.dbm + " dBm"
     }
 }
