@@ -87,6 +87,15 @@ void prepareMonitorModel() {
   for (int i = 0; i < kManualPoints; ++i) model->appendManualMonitorPoint(470.0 + i * 97.3, -90.0);
 }
 
+// A sweep whose frequencies came in hertz: the span, and so the first spacing, is 5e8.
+void BM_PrioritySearch_HertzSpan_1000points(benchmark::State &state) {
+  QVector<QPointF> points;
+  for (int i = 0; i < 1000; ++i) points.append(QPointF(450e6 + i * 5e5, -100.0 + (i * 7) % 5));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(PrioritySearch::filteredPoints(points, 10, 1.0, 5e8));
+}
+BENCHMARK(BM_PrioritySearch_HertzSpan_1000points)->Unit(benchmark::kMicrosecond);
+
 void BM_PerSweepRefresh_1000points(benchmark::State &state) {
   prepareMonitorModel();
   MonitorModel *model = MonitorModel::instance();

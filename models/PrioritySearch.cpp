@@ -20,6 +20,52 @@ bool nextSpacing(double &spacingMhz) {
   return true;
 }
 
+// Below this the stages are stepped one by one (a handful at most per unit).
+constexpr double kBulkFromMhz = 1.0;
+
+}  // namespace
+
+// Shrinks the spacing as nextSpacing() would, stage after stage, while it is
+// above reachMhz; false when the search ends on the way. The result is the
+// same double as the one-by-one subtraction gives, but the time does not grow
+// with the spacing: within one binade [2^(e-1), 2^e) every spacing is a
+// multiple of its unit in the last place u, and subtracting the decrement
+// rounds to the same multiple of u each time (from 1 MHz up the decrement is
+// never halfway between two of them), so j stages subtract exactly j times
+// that amount. Each binade is crossed in one jump.
+bool skipStages(double &spacingMhz, double reachMhz) {
+  while (spacingMhz > reachMhz) {
+    const double next = spacingMhz - kSpacingDecrementMhz;
+    if (!(next > kSpacingFloorMhz) || next == spacingMhz) return false;
+    if (!(spacingMhz >= kBulkFromMhz) || !std::isfinite(spacingMhz)) {
+      spacingMhz = next;
+      continue;
+    }
+    const double step = spacingMhz - next;  // exact: both are multiples of u in one binade or adjacent ones
+    int exponent = 0;
+    std::frexp(spacingMhz, &exponent);
+    const double binadeLow = std::ldexp(0.5, exponent);
+    // The number of whole steps j that keep every spacing reached in the
+    // binade and above the floor, each taken from a spacing above the reach.
+    auto fits = [&](double j) {
+      const double reached = spacingMhz - j * step;
+      const double before = spacingMhz - (j - 1) * step;
+      return reached >= binadeLow && reached > kSpacingFloorMhz && before > reachMhz;
+    };
+    double steps = std::floor((spacingMhz - std::max({binadeLow, reachMhz, kSpacingFloorMhz})) / step);
+    while (steps > 0 && !fits(steps)) steps -= 1;
+    while (fits(steps + 1)) steps += 1;
+    if (steps < 1) {
+      spacingMhz = next;  // the step that leaves the binade
+      continue;
+    }
+    spacingMhz -= steps * step;
+  }
+  return true;
+}
+
+namespace {
+
 class Search {
 public:
   Search(const QVector<QPointF> &points, int count, double levelStepDb)
@@ -44,10 +90,7 @@ public:
   QVector<QPointF> run(double spacingMhz) {
     for (;;) {
       // Stages whose first pass takes nothing only shrink the spacing.
-      const double reachMhz = firstWindowReach();
-      while (spacingMhz > reachMhz) {
-        if (!nextSpacing(spacingMhz)) return m_result;
-      }
+      if (!skipStages(spacingMhz, firstWindowReach())) return m_result;
       if (runStage(spacingMhz)) return m_result;
       if (!nextSpacing(spacingMhz)) return m_result;
     }

@@ -30,6 +30,13 @@ LevelRange levelRange(const QVector<QPointF> &points);
 // the spacing is far enough.
 bool isPointFarEnough(const QPointF &point, const QVector<QPointF> &taken, double spacingMhz);
 
+// Shrinks the spacing by kSpacingDecrementMhz a stage while it is above
+// reachMhz, giving exactly the double that subtracting stage by stage gives,
+// in time that does not grow with the spacing (a sweep in hertz has a span of
+// 5e8 "MHz"). False when the search ends on the way: the next spacing would
+// not be above kSpacingFloorMhz, or would not shrink any more.
+bool skipStages(double &spacingMhz, double reachMhz);
+
 // At most `count` points in the order they were taken; empty for an empty list
 // or a count of 0 or less.
 //

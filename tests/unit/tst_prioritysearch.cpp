@@ -234,6 +234,61 @@ private slots:
     QVERIFY(fast.size() <= std::max(count, 0));
   }
 
+  // Skipping the stages that take nothing lands on exactly the spacing that
+  // subtracting stage by stage gives, across binade edges and at the floor.
+  void skipStages_isTheStageByStageSpacing_data() {
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<double>("reach");
+    QTest::newRow("whole band to a near point") << 500.0 << 0.5;
+    QTest::newRow("across many binades") << 70000.0 << 0.3;
+    QTest::newRow("from a binade edge") << 4096.0 << 1000.0;
+    QTest::newRow("just above a binade edge") << std::nextafter(2048.0, 4096.0) << 3.0;
+    QTest::newRow("reach exactly on a stage") << 500.0 << 500.0 - 0.075 * 4000;
+    QTest::newRow("reach between two stages") << 12345.678 << 77.7;
+    QTest::newRow("down to the floor") << 3000.0 << -1.0;
+    QTest::newRow("no skip") << 2.0 << 5.0;
+    QTest::newRow("below one MHz") << 0.9 << 0.0;
+    QTest::newRow("NaN reach") << 100.0 << kNaN;
+  }
+
+  void skipStages_isTheStageByStageSpacing() {
+    QFETCH(double, spacing);
+    QFETCH(double, reach);
+    double stepped = spacing;
+    bool steppedGoesOn = true;
+    while (stepped > reach) {
+      const double next = stepped - PrioritySearch::kSpacingDecrementMhz;
+      if (!(next > PrioritySearch::kSpacingFloorMhz) || next == stepped) {
+        steppedGoesOn = false;
+        break;
+      }
+      stepped = next;
+    }
+    double skipped = spacing;
+    const bool skippedGoesOn = PrioritySearch::skipStages(skipped, reach);
+    QCOMPARE(skippedGoesOn, steppedGoesOn);
+    if (steppedGoesOn)
+      QVERIFY2(skipped == stepped, qPrintable(QStringLiteral("%1 vs %2").arg(skipped, 0, 'g', 17).arg(stepped, 0, 'g', 17)));
+  }
+
+  // A sweep in hertz: the spacing starts at a span of 5e8 and the search ends
+  // at once instead of stepping a billion stages; a span the reference can
+  // still step gives the same points.
+  void wideSpansEndAndAgree() {
+    QVector<QPointF> hertz = evenlySpaced(1000, 450e6, 950e6, -100.0);
+    for (int i = 0; i < hertz.size(); ++i) hertz[i].setY(-100.0 + (i * 7) % 5);
+    const QVector<QPointF> found = PrioritySearch::filteredPoints(hertz, 10, 1.0, spanOf(hertz));
+    QCOMPARE(found.size(), 10);
+
+    QVector<QPointF> wide = evenlySpaced(30, 0.0, 30000.0, -100.0);
+    for (int i = 0; i < wide.size(); ++i) wide[i].setY(-100.0 + (i * 11) % 6);
+    for (int count : {5, 30}) {
+      const QVector<QPointF> fast = PrioritySearch::filteredPoints(wide, count, 1.0, spanOf(wide));
+      const QVector<QPointF> reference = PrioritySearchReference::filteredPoints(wide, count, 1.0, spanOf(wide));
+      QVERIFY2(difference(fast, reference).isEmpty(), qPrintable(difference(fast, reference)));
+    }
+  }
+
   void sameAsReferenceOnRandomSweeps() {
     std::mt19937 random(20240611);
     constexpr int kCases = 1500;
