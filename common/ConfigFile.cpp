@@ -44,8 +44,7 @@ ConfigFile::State ConfigFile::inspect(QJsonObject &object, QString &errorMessage
     return State::Unusable;
   }
   QByteArray bytes;
-  if (!FileReadWrite::readFile(m_path, bytes, errorMessage, FileReadWrite::kMaxConfigFileBytes))
-    return State::Unusable;
+  if (!FileReadWrite::readFile(m_path, bytes, errorMessage, FileReadWrite::kMaxConfigFileBytes)) return State::Unusable;
   if (!FileReadWrite::parseJsonObject(bytes, object, errorMessage)) return State::Unusable;
   return State::Usable;
 }
@@ -78,8 +77,8 @@ bool ConfigFile::writeConfigToFile(const QJsonObject &object) {
     // FIFO) is moved aside, never overwritten or written through.
     const QString kept = FileReadWrite::keepBeside(m_path);
     if (kept.isEmpty()) {
-      LOG_INFO(QStringLiteral("Unreadable configuration %1 could not be kept aside, not replaced (%2)")
-                   .arg(m_path, reason));
+      LOG_INFO(
+          QStringLiteral("Unreadable configuration %1 could not be kept aside, not replaced (%2)").arg(m_path, reason));
       return false;
     }
     LOG_INFO(QStringLiteral("Unreadable configuration %1 kept as %2 (%3)").arg(m_path, kept, reason));

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace FileReadWrite {
 namespace {

@@ -17,8 +17,7 @@ Result read(const QByteArray &body) {
     result.located = false;
     result.text = reply.value(QStringLiteral("message")).toString();
   } else {
-    const QVariantMap adInfo =
-        reply.value(QStringLiteral("result")).toMap().value(QStringLiteral("ad_info")).toMap();
+    const QVariantMap adInfo = reply.value(QStringLiteral("result")).toMap().value(QStringLiteral("ad_info")).toMap();
     for (const char *key : {"nation", "province", "city", "district"})
       result.text += adInfo.value(QLatin1String(key)).toString();
   }

@@ -13,14 +13,15 @@ namespace {
 // A small tolerance for band edges written through single precision.
 constexpr double kEdgeToleranceMhz = 1e-6;
 
-bool readText(const QJsonObject &object, const char *key, int maxChars, QString &text, QString &reason) {
+bool readText(const QJsonObject &object, const char *key, int maxChars, Use use, QString &text, QString &reason) {
   text = object.value(QLatin1String(key)).toString();
-  if (text.size() <= maxChars) return true;
-  reason = QStringLiteral("\"%1\" has %2 characters, more than %3").arg(QLatin1String(key)).arg(text.size()).arg(maxChars);
+  if (use == Use::Load || text.size() <= maxChars) return true;
+  reason =
+      QStringLiteral("\"%1\" has %2 characters, more than %3").arg(QLatin1String(key)).arg(text.size()).arg(maxChars);
   return false;
 }
 
-// A present value must be a finite JSON number; a missing one is 0 (ReadAsZero).
+// A present value must be a finite JSON number; a missing one reads as 0.
 bool readNumber(const QJsonObject &point, const char *key, int index, double &number, QString &reason) {
   const QJsonValue value = point.value(QLatin1String(key));
   if (value.isUndefined()) {
@@ -35,7 +36,7 @@ bool readNumber(const QJsonObject &point, const char *key, int index, double &nu
 
 }  // namespace
 
-Status read(const QByteArray &bytes, MissingKeys missing, Preset &preset, QString &reason) {
+Status read(const QByteArray &bytes, Use use, Preset &preset, QString &reason) {
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
   if (document.isNull()) {
@@ -49,13 +50,13 @@ Status read(const QByteArray &bytes, MissingKeys missing, Preset &preset, QStrin
   }
 
   Preset result;
-  if (!readText(object, "Name", kMaxNameChars, result.name, reason) ||
-      !readText(object, "Remark", kMaxRemarkChars, result.remark, reason) ||
-      !readText(object, "Location", kMaxLocationChars, result.location, reason) ||
-      !readText(object, "FreqStart", kMaxRangeTextChars, result.freqStart, reason) ||
-      !readText(object, "FreqStop", kMaxRangeTextChars, result.freqStop, reason) ||
-      !readText(object, "LevelMin", kMaxRangeTextChars, result.levelMin, reason) ||
-      !readText(object, "LevelMax", kMaxRangeTextChars, result.levelMax, reason))
+  if (!readText(object, "Name", kMaxNameChars, use, result.name, reason) ||
+      !readText(object, "Remark", kMaxRemarkChars, use, result.remark, reason) ||
+      !readText(object, "Location", kMaxLocationChars, use, result.location, reason) ||
+      !readText(object, "FreqStart", kMaxRangeTextChars, use, result.freqStart, reason) ||
+      !readText(object, "FreqStop", kMaxRangeTextChars, use, result.freqStop, reason) ||
+      !readText(object, "LevelMin", kMaxRangeTextChars, use, result.levelMin, reason) ||
+      !readText(object, "LevelMax", kMaxRangeTextChars, use, result.levelMax, reason))
     return Status::Refused;
 
   const QJsonArray values = object.value(QStringLiteral("Values")).toArray();
@@ -67,7 +68,7 @@ Status read(const QByteArray &bytes, MissingKeys missing, Preset &preset, QStrin
   for (int i = 0; i < values.size(); ++i) {
     const QJsonObject point = values.at(i).toObject();
     const bool complete = point.contains(QStringLiteral("Hz")) && point.contains(QStringLiteral("Level"));
-    if (!complete && missing == MissingKeys::Skip) continue;
+    if (!complete && use == Use::Load) continue;
     double hz = 0.0;
     double level = 0.0;
     if (!readNumber(point, "Hz", i, hz, reason) || !readNumber(point, "Level", i, level, reason))

@@ -24,14 +24,16 @@ constexpr int kMaxRemarkChars = 1024;
 constexpr int kMaxLocationChars = 256;
 constexpr int kMaxRangeTextChars = 32;
 
-// Loading skips points that lack "Hz" or "Level"; importing reads a missing one as 0.
-enum class MissingKeys { Skip, ReadAsZero };
+// Loading uses the points only and skips those that lack "Hz" or "Level".
+// Importing brings the texts into the index too, so their lengths are checked,
+// and reads a missing "Hz" or "Level" as 0.
+enum class Use { Load, Import };
 
 enum class Status {
   Ok,
-  NotJson,    // not a JSON document (reason: the parser's text)
-  NoValues,   // no "Values"
-  Refused,    // content outside the limits (reason names it)
+  NotJson,   // not a JSON document (reason: the parser's text)
+  NoValues,  // no "Values"
+  Refused,   // content outside the limits (reason names it)
 };
 
 struct Preset {
@@ -47,6 +49,6 @@ struct Preset {
 
 // Reads a preset file's bytes (the caller keeps them within kMaxFileBytes).
 // For anything but Ok, reason says why in words fit for a log line.
-Status read(const QByteArray &bytes, MissingKeys missing, Preset &preset, QString &reason);
+Status read(const QByteArray &bytes, Use use, Preset &preset, QString &reason);
 
 }  // namespace PresetFormat

@@ -15,9 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QSet>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
@@ -121,7 +121,7 @@ void PresetModel::reconcileIndex(QJsonArray &presets) {
 
 bool PresetModel::entryForOrphan(const QString &path, QJsonObject &entry) const {
   PresetFormat::Preset preset;
-  if (!readPresetFile(path, PresetFormat::MissingKeys::Skip, preset)) {
+  if (!readPresetFile(path, PresetFormat::Use::Import, preset)) {
     LOG_INFO(QStringLiteral("Preset file %1 not added to the index.").arg(path));
     return false;
   }
@@ -363,8 +363,7 @@ bool PresetModel::remove(int index) {
   return true;
 }
 
-bool PresetModel::readPresetFile(const QString &path, PresetFormat::MissingKeys missing,
-                                 PresetFormat::Preset &preset) {
+bool PresetModel::readPresetFile(const QString &path, PresetFormat::Use use, PresetFormat::Preset &preset) {
   QByteArray bytes;
   QString errorMessage;
   if (!FileReadWrite::readFile(path, bytes, errorMessage, PresetFormat::kMaxFileBytes)) {
@@ -372,7 +371,7 @@ bool PresetModel::readPresetFile(const QString &path, PresetFormat::MissingKeys 
     return false;
   }
   QString reason;
-  switch (PresetFormat::read(bytes, missing, preset, reason)) {
+  switch (PresetFormat::read(bytes, use, preset, reason)) {
     case PresetFormat::Status::Ok:
       return true;
     case PresetFormat::Status::NotJson:
@@ -416,7 +415,7 @@ bool PresetModel::loadData(int index) {
   }
 
   PresetFormat::Preset preset;
-  if (!readPresetFile(path, PresetFormat::MissingKeys::Skip, preset)) return false;
+  if (!readPresetFile(path, PresetFormat::Use::Load, preset)) return false;
   emit pointsChanged(preset.points);
   return true;
 }
@@ -429,7 +428,7 @@ bool PresetModel::openFile() {
     return false;
   }
   PresetFormat::Preset preset;
-  if (!readPresetFile(path, PresetFormat::MissingKeys::ReadAsZero, preset)) return false;
+  if (!readPresetFile(path, PresetFormat::Use::Import, preset)) return false;
   const QVector<QPointF> &points = preset.points;
   const ERROR_CODE result = save(preset.name, preset.remark, preset.location, preset.freqStart, preset.freqStop,
                                  preset.levelMin, preset.levelMax, points);

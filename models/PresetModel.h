@@ -82,7 +82,7 @@ private:
   // A path in the preset directory for the name that no existing file occupies.
   static QString freePresetPath(const QString &name);
   // A preset file's content, when it can be read and passes the checks (else a log line and false).
-  static bool readPresetFile(const QString &path, PresetFormat::MissingKeys missing, PresetFormat::Preset &preset);
+  static bool readPresetFile(const QString &path, PresetFormat::Use use, PresetFormat::Preset &preset);
   // A preset file that may be copied out: a regular file of bounded size (else a log line and false).
   static bool isExportable(const QString &path);
 

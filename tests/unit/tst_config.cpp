@@ -474,8 +474,8 @@ void TestConfig::hostileEntry_readsEmptyAndIsKeptBesideOnWrite() {
   QVERIFY(!QFileInfo::exists(outside + QStringLiteral(".gone")));
   const QStringList kept = keptCopies(path);
   QCOMPARE(kept.size(), 1);
-  QCOMPARE(isSymLinkEntry(kept.first()), kind == QLatin1String("zero") || kind == QLatin1String("outside") ||
-                                             kind == QLatin1String("dangling"));
+  QCOMPARE(isSymLinkEntry(kept.first()),
+           kind == QLatin1String("zero") || kind == QLatin1String("outside") || kind == QLatin1String("dangling"));
   QVERIFY(!isSymLinkEntry(path));
   QVERIFY(QFileInfo(path).isFile());
   QCOMPARE(SystemConfig::instance()->readConfigInfo(), (QJsonObject{{QStringLiteral("markSwitch"), true}}));
