@@ -639,7 +639,7 @@ void TestPresetModel::openFile_hostileName_staysInPresetDir() {
 
 void TestPresetModel::openFile_contentOutsideTheLimits_isRefused_data() {
   QTest::addColumn<QByteArray>("content");
-  QTest::addColumn<qint64>("sparseSize");  // > 0: the file is grown to this size (sparse)
+  QTest::addColumn<qint64>("sparseSize");  // > 0: the file is grown to this size (sparse); -1: a FIFO instead
   QTest::addColumn<QString>("reason");     // the log line's ending
   const auto preset = [](const QByteArray &values, const QByteArray &extra = QByteArray()) {
     return QByteArray(R"({"Name": "hostile")") + extra + R"(, "Values": [)" + values + "]}";
@@ -668,6 +668,7 @@ void TestPresetModel::openFile_contentOutsideTheLimits_isRefused_data() {
                                    << R"("FreqStart" has 33 characters, more than 32)";
   QTest::newRow("200 MB file") << preset(R"({"Hz": 470, "Level": -50})") << qint64(200) * 1024 * 1024
                                << "is larger than 4194304 bytes";
+  QTest::newRow("FIFO") << QByteArray() << qint64(-1) << "hostile.dov is not a regular file";
 }
 
 void TestPresetModel::openFile_contentOutsideTheLimits_isRefused() {
@@ -675,7 +676,11 @@ void TestPresetModel::openFile_contentOutsideTheLimits_isRefused() {
   QFETCH(qint64, sparseSize);
   QFETCH(QString, reason);
   const QString path = m_scratch + QStringLiteral("/hostile.dov");
-  QVERIFY(writeAll(path, content));
+  if (sparseSize < 0) {
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  } else {
+    QVERIFY(writeAll(path, content));
+  }
   if (sparseSize > 0) QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(sparseSize)), 0);
   const int count = itemCount();
   const QByteArray index = readAll(FileReadWrite::DEAFULT_USER_CONFIG_PATH);
