@@ -78,6 +78,7 @@ private:
   // False, after dropping the entry at index from the index with a log line,
   // when its path leads outside the preset directory.
   bool keepIfInsidePresetDir(int index);
+  // Takes the entry at index out of the index and the list; false when the index cannot be written.
   bool removeEntry(int index);
   // A path in the preset directory for the name that no existing file occupies.
   static QString freePresetPath(const QString &name);
