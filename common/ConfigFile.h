@@ -7,6 +7,12 @@
 // One JSON configuration file. It keeps no copy of the content: every read
 // goes to the file, and every change is a read-modify-write of the whole
 // document on the main thread.
+//
+// Only a regular file inside the application data directory, of at most
+// FileReadWrite::kMaxConfigFileBytes, is read. Anything else at the path (a
+// damaged or oversized file, a FIFO, a device, a link leading elsewhere) reads
+// as empty, and before the next write replaces it, it is kept beside under a
+// time-stamped name, so a damaged file is never silently lost.
 class ConfigFile : public QObject {
   Q_OBJECT
 public:
@@ -25,5 +31,9 @@ protected:
   virtual void writeSucceeded() {}
 
 private:
+  enum class State { Usable, Missing, Directory, Unusable };
+  // What is at the path now; for Usable the object, otherwise the reason in errorMessage.
+  State inspect(QJsonObject &object, QString &errorMessage) const;
+
   QString m_path;
 };

@@ -1,17 +1,54 @@
 #include "FileReadWrite.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace FileReadWrite {
 namespace {
 
 QString appDataDirPath() {
   return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Veltro-Orvik");
+}
+
+QString systemError(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes a descriptor on every way out.
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Descriptor(const Descriptor &) = delete;
+  Descriptor &operator=(const Descriptor &) = delete;
+  int get() const { return m_fd; }
+
+private:
+  int m_fd;
+};
+
+QString notRegularText(const QString &path) {
+  return QStringLiteral("%1 is not a regular file").arg(path);
+}
+
+QString tooLargeText(const QString &path, qint64 maxBytes) {
+  return QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
 }
 
 }  // namespace
@@ -21,18 +58,17 @@ const QString CONFIG_DIR = QStringLiteral("config");
 const QString PRESET_DIR = QStringLiteral("preset");
 const QString DEAFULT_SYSTEM_CONFIG_NAME = QStringLiteral("Veltro_Orvik.dov");
 const QString DEAFULT_USER_CONFIG_NAME = QStringLiteral("Veltro_User.dov");
-const QString DEAFULT_DIR_PATH = appDataDirPath() + QLatin1Char('/') + CONFIG_DIR;
+const QString APP_DATA_DIR_PATH = appDataDirPath();
+const QString DEAFULT_DIR_PATH = APP_DATA_DIR_PATH + QLatin1Char('/') + CONFIG_DIR;
 const QString DEAFULT_SYSTEM_CONFIG_PATH = DEAFULT_DIR_PATH + QLatin1Char('/') + DEAFULT_SYSTEM_CONFIG_NAME;
 const QString DEAFULT_USER_CONFIG_PATH = DEAFULT_DIR_PATH + QLatin1Char('/') + DEAFULT_USER_CONFIG_NAME;
-const QString DEAFULT_PRESET_DIR_PATH = appDataDirPath() + QLatin1Char('/') + PRESET_DIR;
+const QString DEAFULT_PRESET_DIR_PATH = APP_DATA_DIR_PATH + QLatin1Char('/') + PRESET_DIR;
 
 bool writeJsonFile(const QString &path, const QJsonObject &object, QString &errorMessage) {
   return writeFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented), errorMessage);
 }
 
-bool readJsonFile(const QString &path, QJsonObject &object, QString &errorMessage) {
-  QByteArray bytes;
-  if (!readFile(path, bytes, errorMessage)) return false;
+bool parseJsonObject(const QByteArray &bytes, QJsonObject &object, QString &errorMessage) {
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
   if (document.isNull()) {
@@ -41,6 +77,12 @@ bool readJsonFile(const QString &path, QJsonObject &object, QString &errorMessag
   }
   object = document.object();
   return true;
+}
+
+bool readJsonFile(const QString &path, QJsonObject &object, QString &errorMessage, qint64 maxBytes) {
+  QByteArray bytes;
+  if (!readFile(path, bytes, errorMessage, maxBytes)) return false;
+  return parseJsonObject(bytes, object, errorMessage);
 }
 
 bool createDir(const QString &path, QString &errorMessage) {
@@ -55,21 +97,69 @@ bool createDir(const QString &path, QString &errorMessage) {
   return true;
 }
 
-bool readFile(const QString &path, QByteArray &bytes, QString &errorMessage) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    errorMessage = file.errorString();
+bool readFile(const QString &path, QByteArray &bytes, QString &errorMessage, qint64 maxBytes) {
+  const QByteArray native = QFile::encodeName(path);
+  // Looked at before opening: opening a device can have effects of its own.
+  struct stat before {};
+  if (::stat(native.constData(), &before) != 0) {
+    errorMessage = systemError(errno);
     return false;
   }
-  bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    errorMessage = file.errorString();
+  if (!S_ISREG(before.st_mode)) {
+    errorMessage = notRegularText(path);
     return false;
   }
+  if (before.st_size > maxBytes) {
+    errorMessage = tooLargeText(path, maxBytes);
+    return false;
+  }
+  // Non-blocking, in case the entry was swapped for a FIFO since it was looked at.
+  const Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    errorMessage = systemError(errno);
+    return false;
+  }
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    errorMessage = notRegularText(path);
+    return false;
+  }
+  // One byte more than allowed tells a file that grew past the limit.
+  QByteArray buffer(int(std::min<qint64>(opened.st_size, maxBytes) + 1), Qt::Uninitialized);
+  qint64 total = 0;
+  for (;;) {
+    if (total == buffer.size()) {
+      if (total > maxBytes) {
+        errorMessage = tooLargeText(path, maxBytes);
+        return false;
+      }
+      buffer.resize(int(std::min<qint64>(qint64(buffer.size()) * 2, maxBytes + 1)));
+    }
+    const ssize_t got = ::read(fd.get(), buffer.data() + total, size_t(buffer.size() - total));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      errorMessage = systemError(errno);
+      return false;
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  if (total > maxBytes) {
+    errorMessage = tooLargeText(path, maxBytes);
+    return false;
+  }
+  buffer.resize(int(total));
+  bytes = buffer;
   return true;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString &errorMessage) {
+  // QSaveFile writes through a link to its target; outside our directory that
+  // target is somebody else's file.
+  if (isSymLink(path) && !isInsideFolder(path, APP_DATA_DIR_PATH)) {
+    errorMessage = QStringLiteral("%1 is a link to a file outside %2").arg(path, APP_DATA_DIR_PATH);
+    return false;
+  }
   // The new content goes to a temporary file that replaces the old one only
   // when it is complete: a crash, a full disk or a short write keeps the old file.
   QSaveFile file(path);
@@ -87,6 +177,39 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString &errorMessa
     return false;
   }
   return true;
+}
+
+bool isSymLink(const QString &path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool isInsideFolder(const QString &path, const QString &folder) {
+  if (path.isEmpty()) return false;
+  const QString cleanFolder = QDir::cleanPath(QDir(folder).absolutePath());
+  const QString cleanPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  if (!cleanPath.startsWith(cleanFolder + QLatin1Char('/'))) return false;
+  const QFileInfo info(path);
+  if (!info.exists()) return !isSymLink(path);
+  // Links anywhere on the way (the file itself, a directory) are resolved on both sides.
+  const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+  const QString canonicalPath = info.canonicalFilePath();
+  return !canonicalFolder.isEmpty() && canonicalPath.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+QString keepBeside(const QString &path) {
+  const QByteArray source = QFile::encodeName(path);
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    QString target = path + QStringLiteral(".kept-") + stamp;
+    if (attempt > 1) target += QLatin1Char('-') + QString::number(attempt);
+    struct stat existing {};
+    if (::lstat(QFile::encodeName(target).constData(), &existing) == 0) continue;
+    // rename() moves the directory entry itself: a link stays a link, its target untouched.
+    if (::rename(source.constData(), QFile::encodeName(target).constData()) == 0) return target;
+    return QString();
+  }
+  return QString();
 }
 
 }  // namespace FileReadWrite

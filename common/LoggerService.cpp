@@ -38,6 +38,7 @@ void LoggerService::init() {
   ensureLogDirectoryExists();
   rotateLogIfNeeded();
   migrateOldLog();
+  rotateCumulativeLogIfNeeded();
 }
 
 QString LoggerService::logDirectoryPath() {
@@ -55,7 +56,17 @@ void LoggerService::rotateLogIfNeeded() {
   const QFileInfo info(current);
   const qint64 size = info.exists() ? info.size() : 0;
   if (size < kSizeLimitBytes) return;
+  rotateIntoBackups(current);
+}
 
+void LoggerService::rotateCumulativeLogIfNeeded() {
+  const QString cumulative = getBackupLogPath(0);
+  const QFileInfo info(cumulative);
+  if (!info.isFile() || info.size() < kSizeLimitBytes) return;
+  rotateIntoBackups(cumulative);
+}
+
+void LoggerService::rotateIntoBackups(const QString &path) {
   // Shift every present backup up by one; missing numbers stay missing.
   for (int i = kBackupCount; i >= 2; --i) {
     const QString older = getBackupLogPath(i - 1);
@@ -66,14 +77,15 @@ void LoggerService::rotateLogIfNeeded() {
   }
   const QString first = getBackupLogPath(1);
   if (QFile::exists(first)) QFile::remove(first);
-  if (QFile::exists(current)) QFile::rename(current, first);
+  if (QFile::exists(path)) QFile::rename(path, first);
   const QString beyond = getBackupLogPath(kBackupCount + 1);
   if (QFile::exists(beyond)) QFile::remove(beyond);
 }
 
 void LoggerService::migrateOldLog() {
   const QString current = getCurrentLogPath();
-  if (!QFile::exists(current)) return;
+  // Only a regular file is read: a FIFO in its place would block the start.
+  if (!QFileInfo(current).isFile()) return;
   bool readOk = false;
   const QString content = readOldLogContent(current, &readOk);
   // The earlier run's log is only removed once it is safely in the cumulative
@@ -83,10 +95,32 @@ void LoggerService::migrateOldLog() {
 }
 
 void LoggerService::outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-  const QString line = QStringLiteral("[ %1 ] - %2: %3").arg(currentTimestamp(), logMessageType(type), message);
+  const QString bounded = boundedMessage(message);
+  const QString line = QStringLiteral("[ %1 ] - %2: %3").arg(currentTimestamp(), logMessageType(type), bounded);
   writeMessageToLog(line);
   // Called outside the write lock, so a previous handler that logs cannot dead-lock.
-  if (m_previousHandler) m_previousHandler(type, context, message);
+  if (m_previousHandler) m_previousHandler(type, context, bounded);
+}
+
+QString LoggerService::boundedMessage(const QString &message) {
+  // Three bytes per UTF-16 unit at most: short messages need no counting.
+  if (message.size() <= kMaxMessageBytes / 3) return message;
+  int kept = 0;
+  qint64 keptBytes = 0;
+  qint64 totalBytes = 0;
+  for (int i = 0; i < message.size(); ++i) {
+    const ushort unit = message.at(i).unicode();
+    const bool pair = QChar::isHighSurrogate(unit) && i + 1 < message.size() && message.at(i + 1).isLowSurrogate();
+    const int bytes = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    totalBytes += bytes;
+    if (totalBytes <= kMaxMessageBytes) {
+      kept = i + (pair ? 2 : 1);
+      keptBytes = totalBytes;
+    }
+    if (pair) ++i;
+  }
+  if (totalBytes <= kMaxMessageBytes) return message;
+  return message.left(kept) + QStringLiteral(" [... %1 bytes left out]").arg(totalBytes - keptBytes);
 }
 
 QString LoggerService::logMessageType(QtMsgType type) {

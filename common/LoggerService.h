@@ -8,13 +8,17 @@
 // line of "audio.log" in the application data directory and is then handed on
 // to the handler that was installed before. At start-up init() rotates an
 // oversized log into numbered backups or appends a normal-sized one to the
-// cumulative backup, so every run begins without a current log.
+// cumulative backup, so every run begins without a current log; the
+// cumulative backup itself is rotated the same way once it reaches the limit.
 class LoggerService {
 public:
   // A current log of at least this size is rotated at start-up.
   static constexpr qint64 kSizeLimitBytes = 10485760;
   // Numbered backups kept: "audio_backup_1.log" (newest) to "audio_backup_5.log".
   static constexpr int kBackupCount = 5;
+  // The longest message written, in UTF-8 bytes; a longer one is cut and says
+  // how many bytes were left out.
+  static constexpr int kMaxMessageBytes = 8192;
 
   // The first call installs the message handler.
   static LoggerService &instance();
@@ -24,6 +28,13 @@ public:
   void ensureLogDirectoryExists();
   void rotateLogIfNeeded();
   void migrateOldLog();
+  // The cumulative "audio_backup.log" takes the same way as an oversized
+  // current log: at the size limit it becomes numbered backup 1.
+  void rotateCumulativeLogIfNeeded();
+
+  // The message as written: unchanged up to kMaxMessageBytes, else its
+  // beginning (cut between characters) and " [... <n> bytes left out]".
+  static QString boundedMessage(const QString &message);
 
   // Formats and appends one line, then passes the unchanged message on.
   void outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
@@ -52,6 +63,9 @@ private:
   ~LoggerService() = default;
 
   static QString logDirectoryPath();
+  // Moves every present numbered backup up by one (the oldest falls off), then
+  // puts the file at path in place of backup 1.
+  static void rotateIntoBackups(const QString &path);
 
   QtMessageHandler m_previousHandler = nullptr;
   // Messages arrive from several threads; one line is written at a time.

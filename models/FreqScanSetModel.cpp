@@ -1,6 +1,7 @@
 #include "FreqScanSetModel.h"
 
 #include "FreqRange.h"
+#include "StoredValue.h"
 #include "SystemConfig.h"
 
 #include <QJsonValue>
@@ -24,12 +25,7 @@ FreqScanSetModel *FreqScanSetModel::instance() {
 FreqScanSetModel::FreqScanSetModel() : QObject(nullptr) { initModel(); }
 
 float FreqScanSetModel::getConfigFloatValue(const QJsonObject &object, const QString &key, float defaultValue) {
-  if (!object.contains(key))
-    return defaultValue;
-  const QJsonValue value = object.value(key);
-  if (value.isDouble())
-    return float(value.toDouble());
-  return FreqRange::toFloat(value.toString());
+  return StoredValue::number(object, key, defaultValue);
 }
 
 void FreqScanSetModel::initModel() {

@@ -11,6 +11,12 @@ namespace {
 const QString kBuildHost = QStringLiteral(ORVIK_LOCATION_HOST);
 const QString kBuildKey = QStringLiteral(ORVIK_LOCATION_KEY);
 const QString kHostMember = QStringLiteral("locationHost");
+const QString kKeyMember = QStringLiteral("locationKey");
+
+QString configuredText(const QJsonObject &config, const QString &member) {
+  const QJsonValue value = config.value(member);
+  return value.isString() ? value.toString().trimmed() : QString();
+}
 
 }  // namespace
 
@@ -22,10 +28,17 @@ QString requestUrl(const QString &host, const QString &key) {
 
 const QString QUERY_CURRENT_LOCATION_URL = requestUrl(kBuildHost, kBuildKey);
 
+QString currentKey() {
+  const QString key = configuredText(SystemConfig::instance()->readConfigInfo(), kKeyMember);
+  return key.isEmpty() ? kBuildKey : key;
+}
+
 QString currentRequestUrl() {
-  const QJsonValue host = SystemConfig::instance()->readConfigInfo().value(kHostMember);
-  if (host.isString() && !host.toString().isEmpty()) return requestUrl(host.toString(), kBuildKey);
-  return QUERY_CURRENT_LOCATION_URL;
+  const QJsonObject config = SystemConfig::instance()->readConfigInfo();
+  const QString host = configuredText(config, kHostMember);
+  const QString key = configuredText(config, kKeyMember);
+  if (host.isEmpty() && key.isEmpty()) return QUERY_CURRENT_LOCATION_URL;
+  return requestUrl(host.isEmpty() ? kBuildHost : host, key.isEmpty() ? kBuildKey : key);
 }
 
 }  // namespace LocationQuery

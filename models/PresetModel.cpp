@@ -2,6 +2,7 @@
 
 #include "FileReadWrite.h"
 #include "LocationQuery.h"
+#include "LocationReply.h"
 #include "LoggerService.h"
 #include "PresetFileName.h"
 #include "UserConfig.h"
@@ -16,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
@@ -67,8 +69,96 @@ PresetModel::PresetModel(QObject *parent) : QObject(parent) {
 }
 
 void PresetModel::init() {
-  const QJsonArray presets = UserConfig::instance()->readConfigInfo().value(kPresetsKey).toArray();
+  QJsonArray presets = UserConfig::instance()->readConfigInfo().value(kPresetsKey).toArray();
+  reconcileIndex(presets);
   for (const QJsonValue &entry : presets) m_items.append(QVariant(entry.toObject()));
+}
+
+void PresetModel::reconcileIndex(QJsonArray &presets) {
+  const QString dir = FileReadWrite::DEAFULT_PRESET_DIR_PATH;
+  bool changed = false;
+  QSet<QString> named;
+  QSet<QString> names;
+  for (int i = presets.size() - 1; i >= 0; --i) {
+    const QJsonObject entry = presets.at(i).toObject();
+    const QString path = entry.value(QStringLiteral("path")).toString();
+    if (!FileReadWrite::isInsideFolder(path, dir)) {
+      LOG_INFO(QStringLiteral("Preset %1 points outside the preset folder (%2), dropped from the index.")
+                   .arg(entry.value(QStringLiteral("name")).toString(), path));
+      presets.removeAt(i);
+      changed = true;
+      continue;
+    }
+    named.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    names.insert(entry.value(QStringLiteral("name")).toString());
+  }
+
+  // A damaged index, or a kill between writing a preset file and indexing it,
+  // leaves files that no entry names: they are added back, in name order.
+  const QFileInfoList files =
+      QDir(dir).entryInfoList({QStringLiteral("*.dov")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QFileInfo &file : files) {
+    const QString path = QDir::cleanPath(file.absoluteFilePath());
+    if (file.isSymLink() || !file.isFile() || named.contains(path)) continue;
+    QJsonObject entry;
+    if (!entryForOrphan(path, entry)) continue;
+    QString name = entry.value(QStringLiteral("name")).toString();
+    if (name.isEmpty()) name = file.completeBaseName();
+    const QString base = name;
+    for (int n = 2; names.contains(name); ++n) name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    entry.insert(QStringLiteral("name"), name);
+    names.insert(name);
+    presets.append(entry);
+    changed = true;
+    LOG_INFO(QStringLiteral("Preset file %1 added back to the index as %2").arg(path, name));
+  }
+
+  if (!changed) return;
+  QJsonObject config = UserConfig::instance()->readConfigInfo();
+  config.insert(kPresetsKey, presets);
+  UserConfig::instance()->writeConfigToFile(config);
+}
+
+bool PresetModel::entryForOrphan(const QString &path, QJsonObject &entry) const {
+  PresetFormat::Preset preset;
+  if (!readPresetFile(path, PresetFormat::Use::Import, preset)) {
+    LOG_INFO(QStringLiteral("Preset file %1 not added to the index.").arg(path));
+    return false;
+  }
+  entry.insert(QStringLiteral("name"), preset.name);
+  entry.insert(QStringLiteral("path"), path);
+  entry.insert(QStringLiteral("freqRange"), QStringLiteral("%1 - %2").arg(preset.freqStart, preset.freqStop));
+  entry.insert(QStringLiteral("levelRange"), QStringLiteral("%1 - %2").arg(preset.levelMin, preset.levelMax));
+  entry.insert(QStringLiteral("remark"), preset.remark);
+  entry.insert(QStringLiteral("location"), preset.location);
+  return true;
+}
+
+bool PresetModel::keepIfInsidePresetDir(int index) {
+  const QJsonObject entry = entryAt(m_items, index);
+  const QString path = entry.value(QStringLiteral("path")).toString();
+  if (FileReadWrite::isInsideFolder(path, FileReadWrite::DEAFULT_PRESET_DIR_PATH)) return true;
+  LOG_INFO(QStringLiteral("Preset %1 points outside the preset folder (%2), dropped from the index.")
+               .arg(entry.value(QStringLiteral("name")).toString(), path));
+  removeEntry(index);
+  return false;
+}
+
+bool PresetModel::removeEntry(int index) {
+  const QString name = entryAt(m_items, index).value(QStringLiteral("name")).toString();
+  QJsonObject config = UserConfig::instance()->readConfigInfo();
+  QJsonArray presets = config.value(kPresetsKey).toArray();
+  for (int i = 0; i < presets.size(); ++i) {
+    if (presets.at(i).toObject().value(QStringLiteral("name")).toString() == name) {
+      presets.removeAt(i);
+      break;
+    }
+  }
+  config.insert(kPresetsKey, presets);
+  if (!UserConfig::instance()->writeConfigToFile(config)) return false;
+  m_items.remove(index);
+  emit itemChanged();
+  return true;
 }
 
 QObject *PresetModel::items() {
@@ -107,26 +197,53 @@ QString PresetModel::freePresetPath(const QString &name) {
   // letter case) is never overwritten, the next alternative is taken instead.
   for (int variant = 1; variant <= kMaxFileNameVariants; ++variant) {
     const QString path = dir.filePath(PresetFileName::fileNameFor(name, variant));
-    if (!QFileInfo::exists(path)) return path;
+    // A dangling link is taken too: writing would follow it.
+    if (!QFileInfo::exists(path) && !FileReadWrite::isSymLink(path)) return path;
   }
   return QString();
 }
 
 QString PresetModel::queryLocation() {
+  if (LocationQuery::currentKey().isEmpty()) {
+    // The service refuses every request without a key: none is sent.
+    LOG_INFO(QStringLiteral("No location key configured, location left empty."));
+    return QString();
+  }
   QNetworkAccessManager manager;
   QNetworkRequest request(QUrl(LocationQuery::currentRequestUrl(), QUrl::TolerantMode));
   QNetworkReply *reply = manager.get(request);
+  // The body is held to one byte more than a reply may have, so an endless
+  // reply costs no memory and is told apart from a full-sized one.
+  reply->setReadBufferSize(LocationReply::kMaxBodyBytes + 1);
 
   QTimer timer;
   timer.setSingleShot(true);
   // A coarse timer may fire up to 5 % early or late; the limit is meant exactly.
   timer.setTimerType(Qt::PreciseTimer);
   QEventLoop loop;
+  bool tooLarge = false;
+  const auto checkSize = [reply, &tooLarge, &loop]() {
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (announced > LocationReply::kMaxBodyBytes || reply->bytesAvailable() > LocationReply::kMaxBodyBytes) {
+      tooLarge = true;
+      loop.quit();
+    }
+  };
   connect(&timer, &QTimer::timeout, &loop, [&loop]() { loop.quit(); });
   connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  connect(reply, &QNetworkReply::metaDataChanged, &loop, checkSize);
+  connect(reply, &QNetworkReply::readyRead, &loop, checkSize);
   timer.start(kLocationTimeoutMs);
   if (!reply->isFinished()) loop.exec();
 
+  if (!tooLarge && reply->isFinished() && reply->bytesAvailable() > LocationReply::kMaxBodyBytes) tooLarge = true;
+  if (tooLarge) {
+    timer.stop();
+    reply->abort();
+    reply->deleteLater();
+    LOG_INFO(QStringLiteral("Location reply larger than %1 bytes, ignored.").arg(LocationReply::kMaxBodyBytes));
+    return QString();
+  }
   if (!timer.isActive()) {
     reply->abort();
     reply->deleteLater();
@@ -139,15 +256,12 @@ QString PresetModel::queryLocation() {
     reply->deleteLater();
     return kNoNetworkText;
   }
-  const QByteArray body = reply->readAll();
+  const QByteArray body = reply->read(LocationReply::kMaxBodyBytes + 1);
   reply->deleteLater();
-  const QVariantMap map = QJsonDocument::fromJson(body).toVariant().toMap();
-  const LocationInfo info(map);
-  const int status = map.value(QStringLiteral("status")).toInt();
-  if (status != 0) return map.value(QStringLiteral("message")).toString();
-  const QString location = info.nation + info.province + info.city + info.district;
-  LOG_INFO(QStringLiteral("Location: %1").arg(location));
-  return location;
+  const LocationReply::Result result = LocationReply::read(body);
+  if (!result.located) return result.text;
+  LOG_INFO(QStringLiteral("Location: %1").arg(result.text));
+  return result.text;
 }
 
 PresetModel::ERROR_CODE PresetModel::save(const QString &name, const QString &remark, const QString &location,
@@ -213,9 +327,10 @@ PresetModel::ERROR_CODE PresetModel::save(const QString &name, const QString &re
 
 bool PresetModel::remove(int index) {
   if (index < 0 || index >= m_items.count()) return false;
+  if (!keepIfInsidePresetDir(index)) return false;
   const QJsonObject entry = entryAt(m_items, index);
   const QString path = entry.value(QStringLiteral("path")).toString();
-  if (!QFile::exists(path)) {
+  if (!QFile::exists(path) && !FileReadWrite::isSymLink(path)) {
     LOG_INFO(QStringLiteral("File does not exist: %1").arg(path));
     return false;
   }
@@ -248,31 +363,41 @@ bool PresetModel::remove(int index) {
   return true;
 }
 
-bool PresetModel::readPresetFile(const QString &path, QJsonObject &preset) {
+bool PresetModel::readPresetFile(const QString &path, PresetFormat::Use use, PresetFormat::Preset &preset) {
+  QByteArray bytes;
   QString errorMessage;
-  if (!FileReadWrite::readJsonFile(path, preset, errorMessage)) {
+  if (!FileReadWrite::readFile(path, bytes, errorMessage, PresetFormat::kMaxFileBytes)) {
     LOG_INFO(errorMessage);
     return false;
   }
-  if (!preset.contains(QStringLiteral("Values"))) {
-    LOG_INFO(QStringLiteral("Preset file %1 format error!").arg(path));
+  QString reason;
+  switch (PresetFormat::read(bytes, use, preset, reason)) {
+    case PresetFormat::Status::Ok:
+      return true;
+    case PresetFormat::Status::NotJson:
+      LOG_INFO(reason);
+      return false;
+    case PresetFormat::Status::NoValues:
+      LOG_INFO(QStringLiteral("Preset file %1 format error!").arg(path));
+      return false;
+    case PresetFormat::Status::Refused:
+      LOG_INFO(QStringLiteral("Preset file %1 refused: %2").arg(path, reason));
+      return false;
+  }
+  return false;
+}
+
+bool PresetModel::isExportable(const QString &path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) {
+    LOG_INFO(QStringLiteral("Preset file %1 is not a regular file.").arg(path));
+    return false;
+  }
+  if (info.size() > PresetFormat::kMaxFileBytes) {
+    LOG_INFO(QStringLiteral("Preset file %1 is larger than %2 bytes.").arg(path).arg(PresetFormat::kMaxFileBytes));
     return false;
   }
   return true;
-}
-
-QVector<QPointF> PresetModel::presetPoints(const QJsonObject &preset, bool skipPointsWithoutLevel) {
-  QVector<QPointF> points;
-  const QJsonArray values = preset.value(QStringLiteral("Values")).toArray();
-  points.reserve(values.size());
-  for (const QJsonValue &element : values) {
-    const QJsonObject value = element.toObject();
-    if (skipPointsWithoutLevel && !(value.contains(QStringLiteral("Hz")) && value.contains(QStringLiteral("Level"))))
-      continue;
-    points.append(
-        QPointF(value.value(QStringLiteral("Hz")).toDouble(), value.value(QStringLiteral("Level")).toDouble()));
-  }
-  return points;
 }
 
 bool PresetModel::loadData(int index) {
@@ -282,11 +407,16 @@ bool PresetModel::loadData(int index) {
   if (index < 0 || index >= presets.size()) return false;
   const QString path = presets.at(index).toObject().value(QStringLiteral("path")).toString();
   LOG_INFO(QStringLiteral("Load preset file: %1").arg(path));
-
-  QJsonObject preset;
-  if (!readPresetFile(path, preset))
+  if (!FileReadWrite::isInsideFolder(path, FileReadWrite::DEAFULT_PRESET_DIR_PATH)) {
+    // The list and the configuration hold the same entries in the same order.
+    if (index >= m_items.count() || keepIfInsidePresetDir(index))
+      LOG_INFO(QStringLiteral("Preset file %1 lies outside the preset folder, not loaded.").arg(path));
     return false;
-  emit pointsChanged(presetPoints(preset, true));
+  }
+
+  PresetFormat::Preset preset;
+  if (!readPresetFile(path, PresetFormat::Use::Load, preset)) return false;
+  emit pointsChanged(preset.points);
   return true;
 }
 
@@ -297,13 +427,11 @@ bool PresetModel::openFile() {
     LOG_INFO(QStringLiteral("No file selected."));
     return false;
   }
-  QJsonObject preset;
-  if (!readPresetFile(path, preset))
-    return false;
-  const QVector<QPointF> points = presetPoints(preset, false);
-  const auto text = [&preset](const char *key) { return preset.value(QLatin1String(key)).toString(); };
-  const ERROR_CODE result = save(text("Name"), text("Remark"), text("Location"), text("FreqStart"), text("FreqStop"),
-                                 text("LevelMin"), text("LevelMax"), points);
+  PresetFormat::Preset preset;
+  if (!readPresetFile(path, PresetFormat::Use::Import, preset)) return false;
+  const QVector<QPointF> &points = preset.points;
+  const ERROR_CODE result = save(preset.name, preset.remark, preset.location, preset.freqStart, preset.freqStop,
+                                 preset.levelMin, preset.levelMax, points);
   LOG_INFO(QStringLiteral("Import preset file %1 result: %2")
                .arg(path, result == NO_ERROR ? QStringLiteral("Success") : QStringLiteral("Failed")));
   if (result != NO_ERROR) return false;
@@ -328,10 +456,12 @@ bool PresetModel::saveFile(int index) {
     LOG_INFO(QStringLiteral("Invalid file path."));
     return false;
   }
+  if (!keepIfInsidePresetDir(index)) return false;
   if (!QFile::exists(source)) {
     LOG_INFO(QStringLiteral("Preset file %1 does not exist!").arg(source));
     return false;
   }
+  if (!isExportable(source)) return false;
   // QFile::copy never replaces an existing target.
   if (!QFile::copy(source, target)) {
     LOG_INFO(QStringLiteral("Failed to copy preset file %1!").arg(target));
@@ -367,6 +497,11 @@ bool PresetModel::saveFiles() {
       LOG_INFO(QStringLiteral("Invalid file path."));
       continue;
     }
+    if (!keepIfInsidePresetDir(i)) {
+      --i;  // the next entry moved into this place
+      continue;
+    }
+    if (QFile::exists(path) && !isExportable(path)) continue;
     if (!QFile::copy(path, targetDir + QLatin1Char('/') + QFileInfo(path).fileName()))
       LOG_INFO(QStringLiteral("Failed to copy preset file %1!").arg(path));
   }

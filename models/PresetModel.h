@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PresetFormat.h"
 #include "VariantListModel.h"
 
 #include <QJsonArray>
@@ -69,12 +70,22 @@ private:
   explicit PresetModel(QObject *parent = nullptr);
 
   void init();
+  // Drops the entries that point outside the preset directory and adds back the
+  // preset files that no entry names; the index is written when it changed.
+  void reconcileIndex(QJsonArray &presets);
+  // An index entry for a preset file without one, or false (with a log line) when it is unusable.
+  bool entryForOrphan(const QString &path, QJsonObject &entry) const;
+  // False, after dropping the entry at index from the index with a log line,
+  // when its path leads outside the preset directory.
+  bool keepIfInsidePresetDir(int index);
+  // Takes the entry at index out of the index and the list; false when the index cannot be written.
+  bool removeEntry(int index);
   // A path in the preset directory for the name that no existing file occupies.
   static QString freePresetPath(const QString &name);
-  // A preset file's object, when it can be read and holds "Values" (else a log line and false).
-  static bool readPresetFile(const QString &path, QJsonObject &preset);
-  // The points of a preset's "Values"; loading skips points without "Level", importing keeps them.
-  static QVector<QPointF> presetPoints(const QJsonObject &preset, bool skipPointsWithoutLevel);
+  // A preset file's content, when it can be read and passes the checks (else a log line and false).
+  static bool readPresetFile(const QString &path, PresetFormat::Use use, PresetFormat::Preset &preset);
+  // A preset file that may be copied out: a regular file of bounded size (else a log line and false).
+  static bool isExportable(const QString &path);
 
   static PresetModel *m_instance;
   VariantListModel m_items;

@@ -221,7 +221,8 @@ def scenario_preset_roundtrip(session, out_dir):
     location = LocationService()
     try:
         link = session.start_simulator("--seed", "6", "--sweep-ms", "200")
-        session.remember(serialPort={"portName": link}, locationHost=location.url)
+        session.remember(serialPort={"portName": link}, locationHost=location.url,
+                         locationKey="ABCDE-FGHIJ-KLMNO-PQRST-UVWXY-Z0123")
         session.start_application()
         connect(session)
         session.click("singleScanButton")

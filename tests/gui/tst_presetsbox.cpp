@@ -17,7 +17,10 @@
 
 #include <QFile>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
@@ -25,6 +28,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 using orvik::test::FileDialogAnswer;
@@ -62,6 +66,31 @@ public:
       }
     });
   }
+};
+
+// Any other server: counts the requests for each path and answers each with a 404.
+class CountingServer : public QTcpServer {
+public:
+  QMap<QByteArray, int> requests;
+
+  CountingServer() {
+    connect(this, &QTcpServer::newConnection, this, [this]() {
+      while (QTcpSocket *socket = nextPendingConnection()) {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer]() {
+          buffer->append(socket->readAll());
+          if (!buffer->contains("\r\n\r\n")) return;
+          const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
+          ++requests[requestLine.value(1)];
+          socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+          socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+
+  QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
 };
 
 QQuickItem *findVisual(QQuickItem *root, const QString &objectName) {
@@ -104,6 +133,7 @@ private slots:
   void saveDialog_savesWithLocation_thenRefusesTheSameName();
   void library_listsPresets_selectAndLoad();
   void library_deleteAsksFirst();
+  void library_textsFromFilesAreShownAsText_noImageFetched();
   void saveDialog_opensWithFocusInName_andEnterConfirms();
   void deleteConfirm_longName_wrapsAndKeepsTheWarningVisible();
   void dialogs_fitTheWindow_data();
@@ -144,6 +174,7 @@ void TestPresetsBox::initTestCase() {
   SystemConfig::instance()->init();
   QJsonObject config = SystemConfig::instance()->readConfigInfo();
   config.insert(QStringLiteral("locationHost"), QStringLiteral("http://127.0.0.1:%1").arg(m_location.serverPort()));
+  config.insert(QStringLiteral("locationKey"), QStringLiteral("ABCDE-FGHIJ-KLMNO-PQRST-UVWXY-Z0123"));
   QVERIFY(SystemConfig::instance()->writeConfigToFile(config));
 
   m_page.reset(orvik::test::loadQmlPage(QString::fromLatin1(kMainWinUrl)));
@@ -546,6 +577,59 @@ void TestPresetsBox::dialogs_fitTheWindow() {
   click(item(QStringLiteral("presetLibraryButton")));
   check(QStringLiteral("presetPopup"));
   m_page->onResize(QSize(1280, 750));
+}
+
+void TestPresetsBox::library_textsFromFilesAreShownAsText_noImageFetched() {
+  // Names, remarks and locations come from files and servers: markup in them is
+  // text, never rendered, and an image it names is never fetched.
+  CountingServer server;
+  QVERIFY(server.listen(QHostAddress::LocalHost));
+  const QString name = QStringLiteral("<img src=\"%1\">").arg(server.url(QStringLiteral("/name.png")));
+  const QString remark = QStringLiteral("<b>bold</b><img src=\"%1\">").arg(server.url(QStringLiteral("/remark.png")));
+  const QString location = QStringLiteral("<img src=\"%1\">").arg(server.url(QStringLiteral("/location.png")));
+  QCOMPARE(PresetModel::instance()->save(name, remark, location, QStringLiteral("470.000"), QStringLiteral("790.000"),
+                                         QStringLiteral("-100"), QStringLiteral("-10"), kSweep),
+           PresetModel::NO_ERROR);
+  const int row = presetCount() - 1;
+
+  click(item(QStringLiteral("presetLibraryButton")));
+  QTRY_VERIFY(isOpen(QStringLiteral("presetPopup")));
+  QQuickItem *list = findVisual(contentOf(QStringLiteral("presetPopup")), QStringLiteral("presetList"));
+  QTRY_VERIFY(list->property("contentItem").value<QQuickItem *>()->childItems().size() >= row + 1);
+  popup(QStringLiteral("presetPopup"))->setProperty("currentRow", row);
+  clickButton(QStringLiteral("presetPopup"), QStringLiteral("删除预存"));
+  QTRY_VERIFY(isOpen(QStringLiteral("presetConfirmDialog")));
+  view()->grabFramebuffer();
+
+  // Every text item showing the entry holds it as plain text.
+  QStringList shown;
+  std::function<void(QQuickItem *)> collect = [&](QQuickItem *node) {
+    const QString text = node->property("text").toString();
+    if (node->inherits("QQuickText") && (text.contains(QLatin1String("<img")) || text.contains(QLatin1String("<b>")))) {
+      shown << text;
+      QVERIFY2(node->property("textFormat").toInt() == 0 /* Text.PlainText */, qPrintable(text));
+    }
+    for (QQuickItem *child : node->childItems()) collect(child);
+  };
+  collect(contentOf(QStringLiteral("presetPopup")));
+  collect(contentOf(QStringLiteral("presetConfirmDialog")));
+  QVERIFY(shown.contains(name));
+  QVERIFY(shown.contains(remark));
+  QVERIFY(shown.contains(location));
+  QVERIFY(shown.contains(QStringLiteral("是否删除预存: %1 ? 删除预存无法恢复 !").arg(name)));
+
+  // A request of our own through the page's network access, after the texts
+  // were laid out and drawn: once it has arrived, an image request would have too.
+  std::unique_ptr<QNetworkReply> sentinel(
+      view()->engine()->networkAccessManager()->get(QNetworkRequest(QUrl(server.url(QStringLiteral("/sentinel"))))));
+  QTRY_COMPARE(server.requests.value("/sentinel"), 1);
+  view()->grabFramebuffer();
+  QCoreApplication::processEvents();
+  QCOMPARE(server.requests.size(), 1);
+
+  clickButton(QStringLiteral("presetConfirmDialog"), QStringLiteral("确定"));
+  QTRY_VERIFY(!isOpen(QStringLiteral("presetConfirmDialog")));
+  QCOMPARE(presetCount(), row);
 }
 
 void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() {

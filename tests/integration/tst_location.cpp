@@ -3,6 +3,7 @@
 // answers (the call gives up after 5 s and aborts the request).
 
 #include "LocationQuery.h"
+#include "LocationReply.h"
 #include "LogRecorder.h"
 #include "PresetModel.h"
 #include "SystemConfig.h"
@@ -21,6 +22,7 @@ using orvik::test::LogRecorder;
 namespace {
 
 const QString kNoNetwork = QStringLiteral("请检查网络是否连接!!!");
+const QString kKey = QStringLiteral("ABCDE-FGHIJ-KLMNO-PQRST-UVWXY-Z0123");
 
 // A minimal HTTP/1.1 server: answers every request with one fixed reply, or
 // keeps the first `hangCount` connections open without a word.
@@ -29,6 +31,8 @@ public:
   int status = 200;
   QByteArray body;
   int hangCount = 0;
+  // Without a length the body ends when the connection closes, as HTTP/1.0 servers do.
+  bool announceLength = true;
   QList<QByteArray> requestLines;
   int disconnectedHanging = 0;
 
@@ -47,9 +51,11 @@ public:
             return;
           }
           const QByteArray reason = status == 200 ? "OK" : "Error";
+          const QByteArray length =
+              announceLength ? "\r\nContent-Length: " + QByteArray::number(body.size()) : QByteArray();
           socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
-                        "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                        "\r\nContent-Type: application/json; charset=utf-8" + length + "\r\nConnection: close\r\n\r\n" +
+                        body);
           socket->disconnectFromHost();
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -60,9 +66,10 @@ public:
   QString host() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
 };
 
-void pointLookupAt(const QString &host) {
+void pointLookupAt(const QString &host, const QString &key = kKey) {
   QJsonObject config = SystemConfig::instance()->readConfigInfo();
   config.insert(QStringLiteral("locationHost"), host);
+  config.insert(QStringLiteral("locationKey"), key);
   QVERIFY(SystemConfig::instance()->writeConfigToFile(config));
 }
 
@@ -94,6 +101,10 @@ private slots:
   void query_httpError_returnsHint();
   void query_connectionRefused_returnsHint();
   void query_silentServer_givesUpAfterFiveSecondsAndAborts();
+  void query_withoutKey_asksNothing();
+  void query_oversizedReply_isIgnored_data();
+  void query_oversizedReply_isIgnored();
+  void query_replyAtTheCap_isRead();
 
 private:
   std::unique_ptr<LogRecorder> m_log;
@@ -114,27 +125,33 @@ void TestLocation::init() {
   m_server.hangCount = 0;
   m_server.requestLines.clear();
   m_server.disconnectedHanging = 0;
+  m_server.announceLength = true;
   pointLookupAt(m_server.host());
   m_log->take();
 }
 
 void TestLocation::requestUrl_hostPathAndKey() {
-  const QString key = QStringLiteral("ABCDE-FGHIJ-KLMNO-PQRST-UVWXY-Z0123");
-  QCOMPARE(LocationQuery::requestUrl(QStringLiteral("https://apis.map.qq.com"), key),
-           QStringLiteral("https://apis.map.qq.com/ws/location/v1/ip?key=") + key);
-  QCOMPARE(LocationQuery::requestUrl(QStringLiteral("http://127.0.0.1:8080/"), key),
-           QStringLiteral("http://127.0.0.1:8080/ws/location/v1/ip?key=") + key);
+  QCOMPARE(LocationQuery::requestUrl(QStringLiteral("https://apis.map.qq.com"), kKey),
+           QStringLiteral("https://apis.map.qq.com/ws/location/v1/ip?key=") + kKey);
+  QCOMPARE(LocationQuery::requestUrl(QStringLiteral("http://127.0.0.1:8080/"), kKey),
+           QStringLiteral("http://127.0.0.1:8080/ws/location/v1/ip?key=") + kKey);
   QCOMPARE(LocationQuery::QUERY_CURRENT_LOCATION_URL,
            LocationQuery::requestUrl(QStringLiteral(ORVIK_LOCATION_HOST), QStringLiteral(ORVIK_LOCATION_KEY)));
 
-  // Without the configuration member the build's endpoint is used.
+  // Without the configuration members the build's endpoint and key are used.
   QJsonObject config = SystemConfig::instance()->readConfigInfo();
   config.remove(QStringLiteral("locationHost"));
+  config.remove(QStringLiteral("locationKey"));
   QVERIFY(SystemConfig::instance()->writeConfigToFile(config));
   QCOMPARE(LocationQuery::currentRequestUrl(), LocationQuery::QUERY_CURRENT_LOCATION_URL);
-  pointLookupAt(m_server.host());
+  QCOMPARE(LocationQuery::currentKey(), QStringLiteral(ORVIK_LOCATION_KEY));
+  // Each member replaces its part alone.
+  pointLookupAt(m_server.host(), QString());
   QCOMPARE(LocationQuery::currentRequestUrl(),
            m_server.host() + QStringLiteral("/ws/location/v1/ip?key=") + QStringLiteral(ORVIK_LOCATION_KEY));
+  pointLookupAt(m_server.host());
+  QCOMPARE(LocationQuery::currentRequestUrl(), m_server.host() + QStringLiteral("/ws/location/v1/ip?key=") + kKey);
+  QCOMPARE(LocationQuery::currentKey(), kKey);
 }
 
 void TestLocation::locationInfo_missingLevelsReadEmpty() {
@@ -164,7 +181,7 @@ void TestLocation::query_goodReply_joinsTheFourTexts() {
   QCOMPARE(PresetModel::instance()->queryLocation(), location);
 
   QCOMPARE(m_server.requestLines.size(), 1);
-  QCOMPARE(m_server.requestLines.first(), QByteArray("GET /ws/location/v1/ip?key=" ORVIK_LOCATION_KEY " HTTP/1.1"));
+  QCOMPARE(m_server.requestLines.first(), "GET /ws/location/v1/ip?key=" + kKey.toLatin1() + " HTTP/1.1");
   QCOMPARE(LogRecorder::count(m_log->take(), QStringLiteral("Location: ") + location), 1);
 }
 
@@ -235,6 +252,56 @@ void TestLocation::query_silentServer_givesUpAfterFiveSecondsAndAborts() {
   QCOMPARE(LogRecorder::count(m_log->take(), QStringLiteral("Error: Operation canceled")), 1);
   // The aborted request closes its connection.
   QTRY_COMPARE(m_server.disconnectedHanging, 1);
+}
+
+void TestLocation::query_withoutKey_asksNothing() {
+  if (!QStringLiteral(ORVIK_LOCATION_KEY).isEmpty()) QSKIP("this build carries a location key");
+  pointLookupAt(m_server.host(), QString());
+  m_server.body = reply(QStringLiteral("南山区"));
+  m_log->take();
+
+  QCOMPARE(PresetModel::instance()->queryLocation(), QString());
+
+  // Nothing asked: the server has not even been connected to.
+  QCoreApplication::processEvents();
+  QCOMPARE(m_server.requestLines.size(), 0);
+  QVERIFY(!m_server.hasPendingConnections());
+  const QStringList lines = m_log->take();
+  QCOMPARE(LogRecorder::countFrom(lines, QStringLiteral("queryLocation")), 1);
+  QCOMPARE(LogRecorder::count(lines, QStringLiteral("No location key configured, location left empty.")), 1);
+}
+
+void TestLocation::query_oversizedReply_isIgnored_data() {
+  QTest::addColumn<bool>("announceLength");
+  QTest::addColumn<int>("bytes");
+  QTest::newRow("announced 8 MB") << true << 8 * 1024 * 1024;
+  QTest::newRow("unannounced 8 MB") << false << 8 * 1024 * 1024;
+  QTest::newRow("one byte over the cap") << false << int(LocationReply::kMaxBodyBytes) + 1;
+}
+
+void TestLocation::query_oversizedReply_isIgnored() {
+  QFETCH(bool, announceLength);
+  QFETCH(int, bytes);
+  // A valid reply padded with blanks: read whole, it would even be a location.
+  QByteArray body = reply(QStringLiteral("南山区"));
+  body += QByteArray(bytes - body.size(), ' ');
+  m_server.body = body;
+  m_server.announceLength = announceLength;
+
+  QCOMPARE(PresetModel::instance()->queryLocation(), QString());
+
+  const QStringList lines = m_log->take();
+  QCOMPARE(LogRecorder::count(lines, QStringLiteral("Location reply larger than 65536 bytes, ignored.")), 1);
+  QCOMPARE(LogRecorder::countFrom(lines, QStringLiteral("queryLocation")), 1);
+  for (const QString &line : lines) QVERIFY(line.size() < 1000);
+}
+
+void TestLocation::query_replyAtTheCap_isRead() {
+  QByteArray body = reply(QStringLiteral("南山区"));
+  body += QByteArray(int(LocationReply::kMaxBodyBytes) - body.size(), ' ');
+  m_server.body = body;
+  m_server.announceLength = false;
+  QCOMPARE(PresetModel::instance()->queryLocation(), QStringLiteral("中国广东省深圳市南山区"));
 }
 
 ORVIK_TEST_MAIN(TestLocation)

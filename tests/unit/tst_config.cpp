@@ -5,6 +5,8 @@
 #include "UserConfig.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +134,22 @@ private:
   void (*m_oldSignal)(int) = SIG_DFL;
 };
 
+// Kept copies of the file at path ("<path>.kept-<time>"), as entry paths.
+QStringList keptCopies(const QString &path) {
+  const QFileInfo info(path);
+  QStringList kept;
+  for (const QString &name :
+       QDir(info.absolutePath())
+           .entryList({info.fileName() + QStringLiteral(".kept-*")}, QDir::AllEntries | QDir::System | QDir::Hidden))
+    kept << info.absolutePath() + QLatin1Char('/') + name;
+  return kept;
+}
+
+bool isSymLinkEntry(const QString &path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(WriteFailure::Kind)
@@ -150,6 +168,10 @@ private slots:
   void readConfigInfo_unusableFile_readsEmptyAndNextWriteReplacesIt_data();
   void readConfigInfo_unusableFile_readsEmptyAndNextWriteReplacesIt();
   void readConfigInfo_missingFile_readsEmpty();
+  void hostileEntry_readsEmptyAndIsKeptBesideOnWrite_data();
+  void hostileEntry_readsEmptyAndIsKeptBesideOnWrite();
+  void writeConfigToFile_oversizedObject_isRefused();
+  void readFile_regularFilesOnlyWithinTheCap();
   void changingOneMember_keepsAllOthers();
   void userConfig_write_logsSuccessAndPath();
   void writeConfigToFile_failedWrite_keepsOldFile_data();
@@ -285,9 +307,18 @@ void TestConfig::readConfigInfo_unusableFile_readsEmptyAndNextWriteReplacesIt() 
   }
   // The file was only read, never repaired.
   QCOMPARE(readAll(FileReadWrite::DEAFULT_SYSTEM_CONFIG_PATH), content);
+  QVERIFY(keptCopies(FileReadWrite::DEAFULT_SYSTEM_CONFIG_PATH).isEmpty());
 
   object.insert(QStringLiteral("peakSwitch"), true);
   QVERIFY(SystemConfig::instance()->writeConfigToFile(object));
+  // A file that could not be parsed is kept beside before the write replaces it.
+  const QStringList kept = keptCopies(FileReadWrite::DEAFULT_SYSTEM_CONFIG_PATH);
+  QCOMPARE(kept.size(), parseErrorLogged ? 1 : 0);
+  if (parseErrorLogged) {
+    QCOMPARE(readAll(kept.first()), content);
+    QCOMPARE(takeMessages().filter(QStringLiteral("kept as ") + kept.first()).size(), 1);
+    QFile::remove(kept.first());
+  }
   bool ok = false;
   const QJsonObject written = parseObject(readAll(FileReadWrite::DEAFULT_SYSTEM_CONFIG_PATH), &ok);
   QVERIFY(ok);
@@ -396,6 +427,93 @@ void TestConfig::writeConfigToFile_failedWrite_keepsOldFile() {
                    : SystemConfig::instance()->writeConfigToFile(replacement));
   QCOMPARE(userFile ? UserConfig::instance()->readConfigInfo() : SystemConfig::instance()->readConfigInfo(),
            replacement);
+}
+
+void TestConfig::hostileEntry_readsEmptyAndIsKeptBesideOnWrite_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("FIFO") << "fifo";
+  QTest::newRow("link to a zero device") << "zero";
+  QTest::newRow("link to a file outside") << "outside";
+  QTest::newRow("dangling link") << "dangling";
+  QTest::newRow("sparse 2 GiB file") << "huge";
+}
+
+void TestConfig::hostileEntry_readsEmptyAndIsKeptBesideOnWrite() {
+  QFETCH(QString, kind);
+  startUp();
+  const QString path = FileReadWrite::DEAFULT_SYSTEM_CONFIG_PATH;
+  // A shell start-up file of the user's, outside the application folder, that happens to be JSON.
+  const QString outside = orvik::test::homePath() + QStringLiteral("/.profile.json");
+  const QByteArray outsideContent = "{\"keep\": \"me\"}";
+  QVERIFY(writeAll(outside, outsideContent));
+  QVERIFY(QFile::remove(path));
+  const QByteArray native = QFile::encodeName(path);
+  if (kind == QLatin1String("fifo")) {
+    QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+  } else if (kind == QLatin1String("zero")) {
+    QCOMPARE(::symlink("/dev/zero", native.constData()), 0);
+  } else if (kind == QLatin1String("outside")) {
+    QCOMPARE(::symlink(QFile::encodeName(outside).constData(), native.constData()), 0);
+  } else if (kind == QLatin1String("dangling")) {
+    QCOMPARE(::symlink(QFile::encodeName(outside + QStringLiteral(".gone")).constData(), native.constData()), 0);
+  } else {
+    QVERIFY(writeAll(path, "{}"));
+    QCOMPARE(::truncate(native.constData(), off_t(2) * 1024 * 1024 * 1024), 0);
+  }
+  takeMessages();
+
+  // Read without blocking and without reading the device or the huge file: empty, one line.
+  QVERIFY(SystemConfig::instance()->readConfigInfo().isEmpty());
+  QCOMPARE(takeMessages().filter(QStringLiteral("[File: readConfigInfo]")).size(), 1);
+
+  QVERIFY(SystemConfig::instance()->writeConfigToFile(QJsonObject{{QStringLiteral("markSwitch"), true}}));
+
+  // The outside file is untouched; the odd entry is kept beside as it was (a
+  // link stays a link); a regular file with the new content took its place.
+  QCOMPARE(readAll(outside), outsideContent);
+  QVERIFY(!QFileInfo::exists(outside + QStringLiteral(".gone")));
+  const QStringList kept = keptCopies(path);
+  QCOMPARE(kept.size(), 1);
+  QCOMPARE(isSymLinkEntry(kept.first()),
+           kind == QLatin1String("zero") || kind == QLatin1String("outside") || kind == QLatin1String("dangling"));
+  QVERIFY(!isSymLinkEntry(path));
+  QVERIFY(QFileInfo(path).isFile());
+  QCOMPARE(SystemConfig::instance()->readConfigInfo(), (QJsonObject{{QStringLiteral("markSwitch"), true}}));
+  const QStringList messages = takeMessages();
+  QCOMPARE(messages.filter(QStringLiteral("kept as ") + kept.first()).size(), 1);
+  QFile::remove(kept.first());
+}
+
+void TestConfig::writeConfigToFile_oversizedObject_isRefused() {
+  startUp();
+  const QJsonObject small{{QStringLiteral("startFreq"), QStringLiteral("470.000")}};
+  QVERIFY(SystemConfig::instance()->writeConfigToFile(small));
+  const QByteArray before = readAll(FileReadWrite::DEAFULT_SYSTEM_CONFIG_PATH);
+  QJsonObject big = small;
+  big.insert(QStringLiteral("remark"), QString(int(FileReadWrite::kMaxConfigFileBytes), QLatin1Char('r')));
+  takeMessages();
+
+  // What could not be read back is not written.
+  QVERIFY(!SystemConfig::instance()->writeConfigToFile(big));
+  QCOMPARE(readAll(FileReadWrite::DEAFULT_SYSTEM_CONFIG_PATH), before);
+  QCOMPARE(takeMessages().filter(QStringLiteral("[File: writeConfigToFile]")).size(), 1);
+}
+
+void TestConfig::readFile_regularFilesOnlyWithinTheCap() {
+  QVERIFY(QDir().mkpath(appDataPath()));
+  const QString path = appDataPath() + QStringLiteral("/cap.bin");
+  QVERIFY(writeAll(path, QByteArray(100, 'x')));
+  QByteArray bytes;
+  QString error;
+  QVERIFY(FileReadWrite::readFile(path, bytes, error, 100));
+  QCOMPARE(bytes, QByteArray(100, 'x'));
+  QVERIFY(!FileReadWrite::readFile(path, bytes, error, 99));
+  QCOMPARE(error, path + QStringLiteral(" is larger than 99 bytes"));
+  QVERIFY(!FileReadWrite::readFile(appDataPath(), bytes, error));
+  QCOMPARE(error, appDataPath() + QStringLiteral(" is not a regular file"));
+  QVERIFY(!FileReadWrite::readFile(QStringLiteral("/dev/null"), bytes, error));
+  QVERIFY(!FileReadWrite::readFile(path + QStringLiteral(".missing"), bytes, error));
+  QVERIFY(!error.isEmpty());
 }
 
 void TestConfig::writeJsonFile_targetIsDirectory_fails() {

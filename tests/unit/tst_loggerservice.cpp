@@ -1,6 +1,7 @@
 #include "LoggerService.h"
 #include "TestSupport.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -143,6 +144,10 @@ private slots:
   void init_rotatesOrMigratesEarlierLogs_data();
   void init_rotatesOrMigratesEarlierLogs();
   void init_cumulativeFileUnwritable_keepsEarlierLog();
+  void init_cumulativeLogAtTheLimit_isRotatedLikeTheCurrentLog_data();
+  void init_cumulativeLogAtTheLimit_isRotatedLikeTheCurrentLog();
+  void longMessage_isCutWithTheNumberOfBytesLeftOut_data();
+  void longMessage_isCutWithTheNumberOfBytesLeftOut();
   void concurrentLogging_writesWholeLinesOnly();
 };
 
@@ -329,7 +334,7 @@ void TestLoggerService::init_rotatesOrMigratesEarlierLogs_data() {
   QTest::newRow("small log appends to cumulative file")
       << qint64(5000) << QList<int>{2} << true << QStringList{"", "b2", "", "", "", ""} << true;
   QTest::newRow("one byte below limit migrates, backups untouched")
-      << limit - 1 << allFive << true << QStringList{"b1", "b2", "b3", "b4", "b5", ""} << true;
+      << limit - 1 << allFive << false << QStringList{"b1", "b2", "b3", "b4", "b5", ""} << true;
   QTest::newRow("at limit with five backups: oldest dropped")
       << limit << allFive << true << QStringList{"log", "b1", "b2", "b3", "b4", ""} << false;
   QTest::newRow("above limit without backups")
@@ -401,6 +406,87 @@ void TestLoggerService::init_cumulativeFileUnwritable_keepsEarlierLog() {
 
   QCOMPARE(readAll(LoggerService::getCurrentLogPath()), earlier);
   QVERIFY(QFileInfo(LoggerService::getBackupLogPath(0)).isDir());
+}
+
+void TestLoggerService::init_cumulativeLogAtTheLimit_isRotatedLikeTheCurrentLog_data() {
+  QTest::addColumn<qint64>("cumulativeSize");
+  QTest::addColumn<qint64>("currentSize");  // -1: no "audio.log"
+  QTest::addColumn<bool>("rotated");
+  constexpr qint64 limit = LoggerService::kSizeLimitBytes;
+  QTest::newRow("below the limit stays") << limit - 100 << qint64(-1) << false;
+  QTest::newRow("at the limit") << limit << qint64(-1) << true;
+  QTest::newRow("reaches the limit with this run's migration") << limit - 100 << qint64(100) << true;
+  QTest::newRow("far beyond the limit") << 50 * limit << qint64(10) << true;
+}
+
+void TestLoggerService::init_cumulativeLogAtTheLimit_isRotatedLikeTheCurrentLog() {
+  QFETCH(qint64, cumulativeSize);
+  QFETCH(qint64, currentSize);
+  QFETCH(bool, rotated);
+  const QString cumulative = LoggerService::getBackupLogPath(0);
+  // Sparse: large without costing the disk or the time to write it.
+  QVERIFY(writeAll(cumulative, "start of the cumulative log\r\n"));
+  QCOMPARE(::truncate(QFile::encodeName(cumulative).constData(), off_t(cumulativeSize)), 0);
+  for (int n : {1, 2, 5}) QVERIFY(writeAll(LoggerService::getBackupLogPath(n), backupContent(n)));
+  if (currentSize >= 0) QVERIFY(writeAll(LoggerService::getCurrentLogPath(), earlierLogContent(currentSize)));
+
+  LoggerService::instance().init();
+
+  const qint64 expectedSize = cumulativeSize + qMax<qint64>(currentSize, 0);
+  if (!rotated) {
+    QCOMPARE(QFileInfo(cumulative).size(), expectedSize);
+    QCOMPARE(readAll(LoggerService::getBackupLogPath(1)), backupContent(1));
+    return;
+  }
+  // The cumulative log is backup 1 now and the numbered backups moved along;
+  // the next run starts a new cumulative log.
+  QVERIFY(!QFile::exists(cumulative));
+  QCOMPARE(QFileInfo(LoggerService::getBackupLogPath(1)).size(), expectedSize);
+  QVERIFY(readAll(LoggerService::getBackupLogPath(1)).startsWith("start of the cumulative log"));
+  QCOMPARE(readAll(LoggerService::getBackupLogPath(2)), backupContent(1));
+  QCOMPARE(readAll(LoggerService::getBackupLogPath(3)), backupContent(2));
+  // Gaps move along as in every rotation: 5 stays where no 4 pushes it out.
+  QVERIFY(!QFile::exists(LoggerService::getBackupLogPath(4)));
+  QCOMPARE(readAll(LoggerService::getBackupLogPath(5)), backupContent(5));
+  QVERIFY(!QFile::exists(LoggerService::getBackupLogPath(6)));
+}
+
+void TestLoggerService::longMessage_isCutWithTheNumberOfBytesLeftOut_data() {
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("written");
+  constexpr int cap = LoggerService::kMaxMessageBytes;
+  QTest::newRow("at the cap, unchanged") << QString(cap, QLatin1Char('a')) << QString(cap, QLatin1Char('a'));
+  QTest::newRow("one byte over") << QString(cap + 1, QLatin1Char('a'))
+                                 << QString(cap, QLatin1Char('a')) + QStringLiteral(" [... 1 bytes left out]");
+  QTest::newRow("30 MB reply as one line")
+      << QString(30 * 1000 * 1000, QLatin1Char('z'))
+      << QString(cap, QLatin1Char('z')) + QStringLiteral(" [... %1 bytes left out]").arg(30 * 1000 * 1000 - cap);
+  // Three bytes each in UTF-8: cut between characters, never inside one.
+  QTest::newRow("Chinese") << QString(5000, QChar(0x9891))
+                           << QString(cap / 3, QChar(0x9891)) +
+                                  QStringLiteral(" [... %1 bytes left out]").arg(15000 - cap / 3 * 3);
+  QTest::newRow("surrogate pairs stay whole")
+      << QString::fromUcs4(U"\U0001F3A4").repeated(3000)
+      << QString::fromUcs4(U"\U0001F3A4").repeated(cap / 4) +
+             QStringLiteral(" [... %1 bytes left out]").arg(12000 - cap / 4 * 4);
+}
+
+void TestLoggerService::longMessage_isCutWithTheNumberOfBytesLeftOut() {
+  QFETCH(QString, message);
+  QFETCH(QString, written);
+  sendQtMessage(QtDebugMsg, message);
+  message.clear();
+
+  QStringList lines;
+  QVERIFY(splitCrLfLines(readAll(LoggerService::getCurrentLogPath()), lines));
+  QCOMPARE(lines.size(), 1);
+  const QRegularExpressionMatch line = kLogLine.match(lines.first());
+  QVERIFY(line.hasMatch());
+  QVERIFY(line.captured(4) == written);
+  // What is handed on is the same bounded text.
+  const QList<ForwardedMessage> forwarded = takeForwarded();
+  QCOMPARE(forwarded.size(), 1);
+  QVERIFY(forwarded.first().text == written);
 }
 
 void TestLoggerService::concurrentLogging_writesWholeLinesOnly() {

@@ -11,6 +11,8 @@
 #include "TestSupport.h"
 #include "UserConfig.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -30,6 +32,8 @@ Q_DECLARE_METATYPE(QVector<QPointF>)
 namespace {
 
 const QVector<QPointF> kPoints = {{433.925, -70.0}, {450.025, -91.53125}, {0.1 + 0.2, -1e-9}};
+// Inside the analyser's band, as a preset that loads must be.
+const QVector<QPointF> kBandPoints = {{470.025, -70.0}, {450.0, -91.53125}, {949.975, -1e-9}};
 
 QString presetDir() {
   return QDir(FileReadWrite::DEAFULT_PRESET_DIR_PATH).absolutePath();
@@ -116,6 +120,15 @@ private slots:
   void openFile_cancelled_returnsFalse();
   void openFile_invalidJson_isRejected();
   void openFile_hostileName_staysInPresetDir();
+  void openFile_contentOutsideTheLimits_isRefused_data();
+  void openFile_contentOutsideTheLimits_isRefused();
+  void loadData_contentOutsideTheLimits_isRefused();
+
+  void entryPointingElsewhere_isDroppedAndItsFileUntouched_data();
+  void entryPointingElsewhere_isDroppedAndItsFileUntouched();
+  void entryNamingAFifoOrHugeFile_isRefusedWithoutBlocking_data();
+  void entryNamingAFifoOrHugeFile_isRefusedWithoutBlocking();
+  void save_danglingLinkInPresetDir_isNotFollowed();
 
   void remove_outsideList_returnsFalseSilently_data();
   void remove_outsideList_returnsFalseSilently();
@@ -136,6 +149,8 @@ private:
   int itemCount() const;
   QJsonObject item(int index) const;
   void removeAllPresets();
+  // An entry added to the index and the list behind the store's back, as a damaged or edited index would hold it.
+  void addRawEntry(const QString &name, const QString &path);
 
   std::unique_ptr<LogRecorder> m_log;
   QString m_scratch;
@@ -200,6 +215,17 @@ void TestPresetModel::removeAllPresets() {
     }
   }
   UserConfig::instance()->writeConfigToFile(QJsonObject());
+}
+
+void TestPresetModel::addRawEntry(const QString &name, const QString &path) {
+  const QJsonObject entry{{"name", name},  {"path", path},   {"freqRange", "450 - 950"}, {"levelRange", "-110 - 0"},
+                          {"remark", "r"}, {"location", "l"}};
+  QJsonObject config = UserConfig::instance()->readConfigInfo();
+  QJsonArray presets = config.value(QStringLiteral("presets")).toArray();
+  presets.append(entry);
+  config.insert(QStringLiteral("presets"), presets);
+  QVERIFY(UserConfig::instance()->writeConfigToFile(config));
+  qobject_cast<VariantListModel *>(model()->items())->append(QVariant(entry));
 }
 
 void TestPresetModel::construction_loadsIndexInOrder() {
@@ -302,7 +328,7 @@ void TestPresetModel::save_hostileName_staysInPresetDir() {
   QFETCH(QString, name);
   const QSet<QString> before = homeFiles();
 
-  QCOMPARE(savePreset(name), PresetModel::NO_ERROR);
+  QCOMPARE(savePreset(name, kBandPoints), PresetModel::NO_ERROR);
 
   const QJsonObject entry = item(itemCount() - 1);
   QCOMPARE(entry.value(QStringLiteral("name")).toString(), name);
@@ -317,7 +343,7 @@ void TestPresetModel::save_hostileName_staysInPresetDir() {
 
   QSignalSpy loaded(model(), &PresetModel::pointsChanged);
   QVERIFY(model()->loadData(itemCount() - 1));
-  QCOMPARE(pointsOf(loaded, 0), kPoints);
+  QCOMPARE(pointsOf(loaded, 0), kBandPoints);
 }
 
 void TestPresetModel::save_manyHostileNames_neverShareAFile() {
@@ -494,6 +520,8 @@ void TestPresetModel::loadData_elementsWithoutLevel_skippedButImportKeepsThem() 
       "FreqStart": "470", "FreqStop": "790", "LevelMin": "-100", "LevelMax": "-10",
       "Frequencys": [1, 2], "Blands": [{"Key": 1, "Value": 2}],
       "Values": [{"Hz": 470.0, "Level": -50.5}, {"Hz": 480.0}, {"Level": -3}, {"Hz": 490.0, "Level": -40}]})";
+  // Importing reads the missing "Hz" as 0 MHz, outside the band: that element is refused on import (below).
+  const QByteArray importable = QByteArray(content).replace(R"({"Level": -3}, )", "");
   QVERIFY(writeAll(path, content));
   QSignalSpy loaded(model(), &PresetModel::pointsChanged);
 
@@ -501,12 +529,21 @@ void TestPresetModel::loadData_elementsWithoutLevel_skippedButImportKeepsThem() 
   QCOMPARE(pointsOf(loaded, 0), (QVector<QPointF>{{470.0, -50.5}, {490.0, -40.0}}));
   QCOMPARE(LogRecorder::count(m_log->take(), QStringLiteral("Load preset file: ") + path), 1);
 
+  {
+    FileDialogAnswer refused(path);
+    QVERIFY(!model()->openFile());
+    QCOMPARE(
+        LogRecorder::count(m_log->take(),
+                           QStringLiteral("Preset file %1 refused: point 2: 0 MHz is outside 450-950 MHz").arg(path)),
+        1);
+  }
+  QVERIFY(writeAll(path, importable));
   FileDialogAnswer answer(path);
   QVERIFY(model()->openFile());
   QCOMPARE(answer.caption(), QStringLiteral("打开 dov"));
   QCOMPARE(answer.nameFilters(), QStringList{QStringLiteral("DOV Files(*.dov)")});
   QCOMPARE(loaded.count(), 2);
-  const QVector<QPointF> imported = {{470.0, -50.5}, {480.0, 0.0}, {0.0, -3.0}, {490.0, -40.0}};
+  const QVector<QPointF> imported = {{470.0, -50.5}, {480.0, 0.0}, {490.0, -40.0}};
   QCOMPARE(pointsOf(loaded, 1), imported);
   QCOMPARE(LogRecorder::count(m_log->take(), QStringLiteral("Import preset file %1 result: Success").arg(path)), 1);
 
@@ -518,7 +555,7 @@ void TestPresetModel::loadData_elementsWithoutLevel_skippedButImportKeepsThem() 
   QVERIFY(stored.value(QStringLiteral("Frequencys")).toArray().isEmpty());
   QCOMPARE(stored.value(QStringLiteral("Blands")).toArray(),
            QJsonArray({QJsonObject{{"Key", 470000000}, {"Value", 790000000}}}));
-  QCOMPARE(stored.value(QStringLiteral("Values")).toArray().size(), 4);
+  QCOMPARE(stored.value(QStringLiteral("Values")).toArray().size(), 3);
 }
 
 void TestPresetModel::loadData_outsideIndex_fails_data() {
@@ -554,7 +591,7 @@ void TestPresetModel::openFile_withoutValues_isRejected() {
 void TestPresetModel::openFile_usedName_failsAndEmitsNothing() {
   QCOMPARE(savePreset(QStringLiteral("taken")), PresetModel::NO_ERROR);
   const QString path = m_scratch + QStringLiteral("/taken.dov");
-  QVERIFY(writeAll(path, R"({"Name": "taken", "Values": [{"Hz": 1, "Level": 2}]})"));
+  QVERIFY(writeAll(path, R"({"Name": "taken", "Values": [{"Hz": 470, "Level": -20}]})"));
   const int count = itemCount();
   QSignalSpy loaded(model(), &PresetModel::pointsChanged);
 
@@ -587,7 +624,7 @@ void TestPresetModel::openFile_invalidJson_isRejected() {
 
 void TestPresetModel::openFile_hostileName_staysInPresetDir() {
   const QString path = m_scratch + QStringLiteral("/hostile.dov");
-  QVERIFY(writeAll(path, R"({"Name": "../../../escaped", "Values": [{"Hz": 1, "Level": 2}]})"));
+  QVERIFY(writeAll(path, R"({"Name": "../../../escaped", "Values": [{"Hz": 470, "Level": -20}]})"));
   const QSet<QString> before = homeFiles();
 
   FileDialogAnswer answer(path);
@@ -598,6 +635,210 @@ void TestPresetModel::openFile_hostileName_staysInPresetDir() {
   const QString stored = entry.value(QStringLiteral("path")).toString();
   QVERIFY2(isDirectlyInPresetDir(stored), qPrintable(stored));
   QCOMPARE(homeFiles() - before, QSet<QString>{stored});
+}
+
+void TestPresetModel::openFile_contentOutsideTheLimits_isRefused_data() {
+  QTest::addColumn<QByteArray>("content");
+  QTest::addColumn<qint64>("sparseSize");  // > 0: the file is grown to this size (sparse); -1: a FIFO instead
+  QTest::addColumn<QString>("reason");     // the log line's ending
+  const auto preset = [](const QByteArray &values, const QByteArray &extra = QByteArray()) {
+    return QByteArray(R"({"Name": "hostile")") + extra + R"(, "Values": [)" + values + "]}";
+  };
+  QTest::newRow("NaN as text") << preset(R"({"Hz": "NaN", "Level": -50})") << qint64(0)
+                               << R"(point 0: "Hz" is not a finite number)";
+  QTest::newRow("Infinity level") << preset(R"({"Hz": 470, "Level": "Infinity"})") << qint64(0)
+                                  << R"(point 0: "Level" is not a finite number)";
+  QTest::newRow("null level") << preset(R"({"Hz": 470, "Level": -50}, {"Hz": 471, "Level": null})") << qint64(0)
+                              << R"(point 1: "Level" is not a finite number)";
+  QTest::newRow("number beyond double") << preset(R"({"Hz": 470, "Level": -1e999})") << qint64(0) << "illegal number";
+  QTest::newRow("hertz instead of MHz") << preset(R"({"Hz": 470000000, "Level": -50})") << qint64(0)
+                                        << "point 0: 4.7e+08 MHz is outside 450-950 MHz";
+  QTest::newRow("below the band") << preset(R"({"Hz": 449.9, "Level": -50})") << qint64(0)
+                                  << "point 0: 449.9 MHz is outside 450-950 MHz";
+  QByteArray many;
+  for (int i = 0; i <= 20001; ++i) many += (i ? "," : "") + QByteArray(R"({"Hz":500,"Level":-1})");
+  QTest::newRow("too many points") << preset(many) << qint64(0) << "20002 points, more than 20001";
+  QTest::newRow("long name") << QByteArray(R"({"Name": ")" + QByteArray(129, 'n') + R"(", "Values": []})") << qint64(0)
+                             << R"("Name" has 129 characters, more than 128)";
+  QTest::newRow("long remark") << preset("", R"(, "Remark": ")" + QByteArray(1025, 'r') + '"') << qint64(0)
+                               << R"("Remark" has 1025 characters, more than 1024)";
+  QTest::newRow("long location") << preset("", R"(, "Location": ")" + QByteArray(257, 'l') + '"') << qint64(0)
+                                 << R"("Location" has 257 characters, more than 256)";
+  QTest::newRow("long range text") << preset("", R"(, "FreqStart": ")" + QByteArray(33, '4') + '"') << qint64(0)
+                                   << R"("FreqStart" has 33 characters, more than 32)";
+  QTest::newRow("200 MB file") << preset(R"({"Hz": 470, "Level": -50})") << qint64(200) * 1024 * 1024
+                               << "is larger than 4194304 bytes";
+  QTest::newRow("FIFO") << QByteArray() << qint64(-1) << "hostile.dov is not a regular file";
+}
+
+void TestPresetModel::openFile_contentOutsideTheLimits_isRefused() {
+  QFETCH(QByteArray, content);
+  QFETCH(qint64, sparseSize);
+  QFETCH(QString, reason);
+  const QString path = m_scratch + QStringLiteral("/hostile.dov");
+  if (sparseSize < 0) {
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  } else {
+    QVERIFY(writeAll(path, content));
+  }
+  if (sparseSize > 0) QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(sparseSize)), 0);
+  const int count = itemCount();
+  const QByteArray index = readAll(FileReadWrite::DEAFULT_USER_CONFIG_PATH);
+  QSignalSpy loaded(model(), &PresetModel::pointsChanged);
+
+  FileDialogAnswer answer(path);
+  QVERIFY(!model()->openFile());
+
+  QVERIFY(answer.answered());
+  QCOMPARE(itemCount(), count);
+  QCOMPARE(readAll(FileReadWrite::DEAFULT_USER_CONFIG_PATH), index);
+  QCOMPARE(loaded.count(), 0);
+  const QStringList lines = m_log->take();
+  QVERIFY2(lines.filter(QStringLiteral("[File: readPresetFile]")).size() == 1 &&
+               lines.filter(QStringLiteral("[File: readPresetFile]"))
+                   .first()
+                   .endsWith(QString(reason).replace(QLatin1String("\""), QLatin1String("\\\"")) + QLatin1Char('"')),
+           qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void TestPresetModel::loadData_contentOutsideTheLimits_isRefused() {
+  QCOMPARE(savePreset(QStringLiteral("edited")), PresetModel::NO_ERROR);
+  const QString path = item(itemCount() - 1).value(QStringLiteral("path")).toString();
+  // Edited by hand: a point without its level is skipped as always, one at 0 MHz is refused.
+  QVERIFY(writeAll(path, R"({"Values": [{"Hz": 470}, {"Hz": 0, "Level": -40}]})"));
+  QSignalSpy loaded(model(), &PresetModel::pointsChanged);
+  QVERIFY(!model()->loadData(itemCount() - 1));
+  QCOMPARE(loaded.count(), 0);
+  QCOMPARE(
+      LogRecorder::count(m_log->take(),
+                         QStringLiteral("Preset file %1 refused: point 1: 0 MHz is outside 450-950 MHz").arg(path)),
+      1);
+}
+
+void TestPresetModel::entryPointingElsewhere_isDroppedAndItsFileUntouched_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("action");
+  for (const char *action : {"load", "remove", "export", "export all"}) {
+    QTest::addRow("file outside, %s", action) << "outside" << action;
+    QTest::addRow("dot-dot path, %s", action) << "dotdot" << action;
+    QTest::addRow("link to an outside file, %s", action) << "link" << action;
+    QTest::addRow("link to a zero device, %s", action) << "zero" << action;
+  }
+}
+
+void TestPresetModel::entryPointingElsewhere_isDroppedAndItsFileUntouched() {
+  QFETCH(QString, kind);
+  QFETCH(QString, action);
+  QCOMPARE(savePreset(QStringLiteral("kept")), PresetModel::NO_ERROR);
+  // Somebody's file outside the preset folder, readable and even a valid preset.
+  const QString secret = m_scratch + QStringLiteral("/secret.dov");
+  const QByteArray secretContent = R"({"Name": "secret", "Values": [{"Hz": 470, "Level": -20}]})";
+  QVERIFY(writeAll(secret, secretContent));
+  QString path = secret;
+  if (kind == QLatin1String("dotdot")) {
+    path = presetDir() + QStringLiteral("/../../scratch/secret.dov");
+    QDir().mkpath(orvik::test::documentsPath() + QStringLiteral("/scratch"));
+    QVERIFY(writeAll(orvik::test::documentsPath() + QStringLiteral("/scratch/secret.dov"), secretContent));
+  } else if (kind == QLatin1String("link") || kind == QLatin1String("zero")) {
+    path = presetDir() + QStringLiteral("/Veltro_linked.dov");
+    const QByteArray target = kind == QLatin1String("zero") ? QByteArray("/dev/zero") : QFile::encodeName(secret);
+    QCOMPARE(::symlink(target.constData(), QFile::encodeName(path).constData()), 0);
+  }
+  addRawEntry(QStringLiteral("elsewhere"), path);
+  const int count = itemCount();
+  const QString exportDir = m_scratch + QStringLiteral("/export");
+  QVERIFY(QDir().mkpath(exportDir));
+  m_log->take();
+  QSignalSpy loaded(model(), &PresetModel::pointsChanged);
+
+  bool result = true;
+  if (action == QLatin1String("load")) {
+    result = model()->loadData(count - 1);
+  } else if (action == QLatin1String("remove")) {
+    result = model()->remove(count - 1);
+  } else if (action == QLatin1String("export")) {
+    FileDialogAnswer answer(exportDir + QStringLiteral("/copy"));
+    result = model()->saveFile(count - 1);
+  } else {
+    FileDialogAnswer answer(exportDir);
+    QVERIFY(model()->saveFiles());
+    result = false;
+  }
+
+  QVERIFY(!result);
+  QCOMPARE(loaded.count(), 0);
+  QCOMPARE(readAll(secret), secretContent);
+  if (kind == QLatin1String("dotdot"))
+    QCOMPARE(readAll(orvik::test::documentsPath() + QStringLiteral("/scratch/secret.dov")), secretContent);
+  // Nothing from outside was copied out; only the preset inside the folder was.
+  QDirIterator copies(exportDir, QDir::Files, QDirIterator::Subdirectories);
+  while (copies.hasNext()) QVERIFY2(readAll(copies.next()) != secretContent, qPrintable(copies.filePath()));
+  // The entry is gone from the list and the index, with a line naming it.
+  QCOMPARE(itemCount(), count - 1);
+  QCOMPARE(indexEntries().size(), count - 1);
+  QCOMPARE(
+      LogRecorder::count(
+          m_log->take(),
+          QStringLiteral("Preset elsewhere points outside the preset folder (%1), dropped from the index.").arg(path)),
+      1);
+  QDir(orvik::test::documentsPath() + QStringLiteral("/scratch")).removeRecursively();
+}
+
+void TestPresetModel::entryNamingAFifoOrHugeFile_isRefusedWithoutBlocking_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("action");
+  for (const char *action : {"load", "export"}) {
+    QTest::addRow("FIFO, %s", action) << "fifo" << action;
+    QTest::addRow("sparse 200 MB file, %s", action) << "huge" << action;
+  }
+}
+
+void TestPresetModel::entryNamingAFifoOrHugeFile_isRefusedWithoutBlocking() {
+  QFETCH(QString, kind);
+  QFETCH(QString, action);
+  QVERIFY(QDir().mkpath(presetDir()));
+  const QString path = presetDir() + QStringLiteral("/Veltro_odd.dov");
+  const QByteArray native = QFile::encodeName(path);
+  if (kind == QLatin1String("fifo")) {
+    QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+  } else {
+    QVERIFY(writeAll(path, R"({"Values": []})"));
+    QCOMPARE(::truncate(native.constData(), off_t(200) * 1024 * 1024), 0);
+  }
+  addRawEntry(QStringLiteral("odd"), path);
+  const int count = itemCount();
+  const QString target = m_scratch + QStringLiteral("/odd");
+  QSignalSpy loaded(model(), &PresetModel::pointsChanged);
+  m_log->take();
+
+  if (action == QLatin1String("load")) {
+    QVERIFY(!model()->loadData(count - 1));
+  } else {
+    FileDialogAnswer answer(target);
+    QVERIFY(!model()->saveFile(count - 1));
+  }
+
+  QCOMPARE(loaded.count(), 0);
+  QVERIFY(!QFileInfo::exists(target + QStringLiteral(".dov")));
+  // Inside the folder, so the entry stays (and can be removed).
+  QCOMPARE(itemCount(), count);
+  const QString reason = kind == QLatin1String("fifo") ? QStringLiteral(" is not a regular file")
+                                                       : QStringLiteral(" is larger than 4194304 bytes");
+  QCOMPARE(m_log->take().filter(path + reason).size(), 1);
+}
+
+void TestPresetModel::save_danglingLinkInPresetDir_isNotFollowed() {
+  QVERIFY(QDir().mkpath(presetDir()));
+  const QString outside = m_scratch + QStringLiteral("/created-through-a-link");
+  const QString link = presetDir() + QStringLiteral("/Veltro_dangling.dov");
+  QCOMPARE(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(link).constData()), 0);
+
+  QCOMPARE(savePreset(QStringLiteral("dangling")), PresetModel::NO_ERROR);
+
+  QVERIFY(!QFileInfo::exists(outside));
+  const QString path = item(itemCount() - 1).value(QStringLiteral("path")).toString();
+  QVERIFY(path != link);
+  QVERIFY(isDirectlyInPresetDir(path));
 }
 
 void TestPresetModel::remove_outsideList_returnsFalseSilently_data() {

@@ -53,6 +53,7 @@ BaseDialog1 {
             elide: Text.ElideNone
             fontSizeMode: Text.VerticalFit
             minimumPixelSize: 8
+            textFormat: Text.PlainText
             text: dialog.message
             pixelSize: winManager.fontSize + 4
         }

@@ -134,6 +134,8 @@ Popup {
                                     height: row.height
                                     horizontalAlignment: Text.AlignHCenter
                                     color: "black"
+                                    // Texts from preset files and the location service: never markup.
+                                    textFormat: Text.PlainText
                                     text: {
                                         var value = row.entry[modelData.key]
                                         return value === undefined ? "" : value

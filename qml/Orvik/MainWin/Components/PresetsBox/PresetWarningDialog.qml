@@ -45,6 +45,7 @@ BaseDialog1 {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 20)
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: dialog.message
             pixelSize: winManager.fontSize + 4
         }
