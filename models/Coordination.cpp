@@ -16,7 +16,6 @@ constexpr i64 kMinQuietWindowHz = i64(kMinQuietWindowKhz) * kHzPerKhz;
 // The perturbation of the local search frees a candidate by taking out at most
 // this many channels nearest to it.
 constexpr int kMaxForcedRemovals = 4;
-constexpr int kMaxPerturbations = 4000;
 constexpr std::uint64_t kSearchSeed = 0x9E3779B97F4A7C15ULL;
 
 i64 floorDiv(i64 a, i64 b) {
@@ -329,7 +328,8 @@ void sortUnique(std::vector<int> &list) {
 
 class LocalSearch {
 public:
-  LocalSearch(State &state, int count, i64 budget) : m_state(state), m_count(count), m_budget(budget) {}
+  LocalSearch(State &state, int count, i64 budget, int perturbations)
+      : m_state(state), m_count(count), m_budget(budget), m_perturbations(perturbations) {}
 
   void run() {
     std::vector<int> best = m_state.members();
@@ -341,7 +341,7 @@ public:
     if (quietOutside.empty()) return;
     swapPasses();
     if (m_state.size() > int(best.size())) best = m_state.members();
-    for (int round = 0; round < kMaxPerturbations && !done(); ++round) {
+    for (int round = 0; round < m_perturbations && !done(); ++round) {
       perturb(quietOutside[size_t(random.below(int(quietOutside.size())))]);
       swapPasses();
       if (m_state.size() > int(best.size())) {
@@ -436,6 +436,7 @@ private:
   State &m_state;
   const int m_count;
   const i64 m_budget;
+  const int m_perturbations;
 };
 
 // Distance from p to the nearest of the sorted values.
@@ -554,7 +555,7 @@ Result coordinate(const Request &request) {
   fillFirstFit(state, request.count);
   result.firstFitCount = state.size();
   if (state.size() > 0 && state.size() < request.count) {
-    LocalSearch(state, request.count, state.work() + request.searchBudget).run();
+    LocalSearch(state, request.count, state.work() + request.searchBudget, request.perturbations).run();
   }
   result.channelsKhz = state.channelsKhz();
   return result;

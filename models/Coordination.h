@@ -32,6 +32,11 @@ constexpr int kDefaultFifthOrderKhz = 50;
 // Work units (one product zone handled) the local search may spend after
 // first-fit; counted, not timed, so the result never depends on the machine.
 constexpr std::int64_t kDefaultSearchBudget = 40000000;
+// Rounds of the local search that force one candidate in and repair around it.
+constexpr int kDefaultPerturbations = 4000;
+// The search's share of a sweep during a one-click scan: a few milliseconds at most.
+constexpr std::int64_t kPerSweepSearchBudget = 500000;
+constexpr int kPerSweepPerturbations = 60;
 
 struct Rules {
   double thresholdDbm = kDefaultThresholdDbm;
@@ -49,6 +54,7 @@ struct Request {
   int count = 0;
   Rules rules;
   std::int64_t searchBudget = kDefaultSearchBudget;
+  int perturbations = kDefaultPerturbations;
 };
 
 struct Result {
