@@ -486,15 +486,22 @@ QVector<bool> quietMask(const QVector<QPointF> &scan, const QVector<int> &candid
   return quietMaskOf(sortedScan(scan), candidatesKhz, thresholdDbm);
 }
 
-double windowLevelDbm(const QVector<QPointF> &scan, int khz) {
+QVector<double> windowLevelsDbm(const QVector<QPointF> &scan, const QVector<int> &khz) {
   const std::vector<HzPoint> points = sortedScan(scan);
   const i64 window = windowHzOf(points);
-  const i64 hz = i64(khz) * kHzPerKhz;
-  double level = std::numeric_limits<double>::quiet_NaN();
-  for (const HzPoint &p : points) {
-    if (absolute(p.hz - hz) <= window && !(p.levelDbm <= level)) level = p.levelDbm;
+  QVector<double> levels;
+  levels.reserve(khz.size());
+  for (int frequency : khz) {
+    const i64 hz = i64(frequency) * kHzPerKhz;
+    double level = std::numeric_limits<double>::quiet_NaN();
+    auto it = std::lower_bound(points.begin(), points.end(), hz - window,
+                               [](const HzPoint &p, i64 value) { return p.hz < value; });
+    for (; it != points.end() && it->hz <= hz + window; ++it) {
+      if (!(it->levelDbm <= level)) level = it->levelDbm;
+    }
+    levels.append(level);
   }
-  return level;
+  return levels;
 }
 
 Verdict checkSet(const QVector<int> &channelsKhz, const Rules &rules) {

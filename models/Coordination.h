@@ -83,8 +83,8 @@ std::int64_t quietWindowHz(const QVector<QPointF> &scan);
 bool isQuiet(const QVector<QPointF> &scan, int khz, double thresholdDbm);
 // The same for many ascending candidates at once (linear in both lists).
 QVector<bool> quietMask(const QVector<QPointF> &scan, const QVector<int> &candidatesKhz, double thresholdDbm);
-// The highest level within the frequency's window, or NaN without a point there.
-double windowLevelDbm(const QVector<QPointF> &scan, int khz);
+// Per frequency, the highest level within its window, or NaN without a point there.
+QVector<double> windowLevelsDbm(const QVector<QPointF> &scan, const QVector<int> &khz);
 
 // The verifier: whether the channels (any order) keep every rule. Exact and
 // independent of the search; O(n^3 log n).

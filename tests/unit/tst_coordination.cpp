@@ -95,6 +95,7 @@ private slots:
   void quiet_data();
   void quiet();
   void quietWindow();
+  void windowLevels();
   void degenerateBands_data();
   void degenerateBands();
   void firstFitMatchesReference_data();
@@ -196,6 +197,20 @@ void TestCoordination::quietWindow() {
   QVector<QPointF> twoPoints{{600.0, -100.0}, {600.5, -50.0}};
   QVERIFY(!Coordination::isQuiet(twoPoints, 600250, -90.0));
   QVERIFY(Coordination::isQuiet(twoPoints, 600000, -90.0));
+}
+
+void TestCoordination::windowLevels() {
+  // Points every 0.010 MHz: each frequency sees 0.100 MHz either side.
+  QVector<QPointF> scan = flatScan(599.0, 601.0, 0.01, -100.0);
+  for (QPointF &p : scan) {
+    if (std::abs(p.x() - 600.1) < 1e-9) p.setY(-70.0);
+  }
+  const QVector<double> levels = Coordination::windowLevelsDbm(scan, {600000, 600200, 600225, 700000});
+  QCOMPARE(levels.size(), 4);
+  QCOMPARE(levels[0], -70.0);
+  QCOMPARE(levels[1], -70.0);
+  QCOMPARE(levels[2], -100.0);
+  QVERIFY(std::isnan(levels[3]));
 }
 
 void TestCoordination::degenerateBands_data() {
