@@ -233,6 +233,10 @@ void TestCoordinateCli::badInput_data() {
                                                            QStringLiteral("--stop"),  QStringLiteral("600"),
                                                            QStringLiteral("--count"), QStringLiteral("2")}
                                     << "--start lies above --stop";
+  QTest::newRow("stop beyond any analyser")
+      << good << QStringList{QStringLiteral("--start"), QStringLiteral("600"),     QStringLiteral("--stop"),
+                             QStringLiteral("1e12"),    QStringLiteral("--count"), QStringLiteral("2")}
+      << "--stop needs a frequency";
   QTest::newRow("count zero") << good << QStringList{QStringLiteral("--start"), QStringLiteral("600"),
                                                      QStringLiteral("--stop"),  QStringLiteral("601"),
                                                      QStringLiteral("--count"), QStringLiteral("0")}

@@ -22,6 +22,7 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitFewer = 3;
 constexpr int kMaxCount = 10000;
 constexpr double kMaxRuleMhz = 100.0;
+constexpr double kMaxFrequencyMhz = 1e6;
 const char *const kName = "orvik-coordinate";
 
 void say(const QString &text) {
@@ -93,9 +94,11 @@ int main(int argc, char **argv) {
   }
 
   Coordination::Request request;
-  if (!readNumber(parser, QStringLiteral("start"), &request.startMhz) || request.startMhz < 0.0)
+  if (!readNumber(parser, QStringLiteral("start"), &request.startMhz) || request.startMhz < 0.0 ||
+      request.startMhz > kMaxFrequencyMhz)
     return badInput(QStringLiteral("--start needs a frequency in MHz"));
-  if (!readNumber(parser, QStringLiteral("stop"), &request.stopMhz) || request.stopMhz < 0.0)
+  if (!readNumber(parser, QStringLiteral("stop"), &request.stopMhz) || request.stopMhz < 0.0 ||
+      request.stopMhz > kMaxFrequencyMhz)
     return badInput(QStringLiteral("--stop needs a frequency in MHz"));
   if (request.startMhz > request.stopMhz) return badInput(QStringLiteral("--start lies above --stop"));
   bool countOk = false;
