@@ -27,6 +27,16 @@ QString formatPoints(const QVector<QPointF> &points) {
   return text;
 }
 
+QString formatFrequencyList(const QVector<double> &frequenciesMhz) {
+  QString text;
+  text.reserve(frequenciesMhz.size() * 8);
+  for (double mhz : frequenciesMhz) {
+    text += fixed(mhz);
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
 QString defaultFileName(const QString &pattern, const QDateTime &time) {
   return pattern.arg(time.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")));
 }

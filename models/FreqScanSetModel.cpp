@@ -34,6 +34,7 @@ void FreqScanSetModel::initModel() {
   initDbm(config);
   initMarkSwitch(config);
   initPeakSwitch(config);
+  initIntermodSwitch(config);
   initPriorityFreqNum(config);
   initMonitorStatus(config);
   connectPersistence();
@@ -69,6 +70,13 @@ void FreqScanSetModel::initPeakSwitch(const QJsonObject &config) {
   emit peakSwitchChanged();
 }
 
+void FreqScanSetModel::initIntermodSwitch(const QJsonObject &config) {
+  if (!config.contains(QStringLiteral("intermodSwitch")))
+    return;
+  m_intermodSwitch = config.value(QStringLiteral("intermodSwitch")).toBool(false);
+  emit intermodSwitchChanged();
+}
+
 void FreqScanSetModel::initPriorityFreqNum(const QJsonObject &config) {
   if (!config.contains(QStringLiteral("priorityFreqNum")))
     return;
@@ -100,6 +108,8 @@ void FreqScanSetModel::connectPersistence() {
           [this] { saveValue(QStringLiteral("markSwitch"), m_markSwitch); });
   connect(this, &FreqScanSetModel::peakSwitchChanged, this,
           [this] { saveValue(QStringLiteral("peakSwitch"), m_peakSwitch); });
+  connect(this, &FreqScanSetModel::intermodSwitchChanged, this,
+          [this] { saveValue(QStringLiteral("intermodSwitch"), m_intermodSwitch); });
   connect(this, &FreqScanSetModel::priorityFreqNumChanged, this,
           [this] { saveValue(QStringLiteral("priorityFreqNum"), m_priorityFreqNum); });
   connect(this, &FreqScanSetModel::monitorStatusChanged, this,
@@ -145,6 +155,13 @@ void FreqScanSetModel::setPeakSwitch(bool on) {
 void FreqScanSetModel::setMarkSwitch(bool on) {
   m_markSwitch = on;
   emit markSwitchChanged();
+}
+
+void FreqScanSetModel::setIntermodSwitch(bool on) {
+  if (on == m_intermodSwitch)
+    return;
+  m_intermodSwitch = on;
+  emit intermodSwitchChanged();
 }
 
 void FreqScanSetModel::setAutoMonitor(bool on) {

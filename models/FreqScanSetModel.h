@@ -16,6 +16,8 @@ class FreqScanSetModel : public QObject {
   Q_PROPERTY(QString upperDbmStr READ upperDbmStr WRITE setUpperDbmStr NOTIFY upperDbmStrChanged)
   Q_PROPERTY(bool peakSwitch READ peakSwitch WRITE setPeakSwitch NOTIFY peakSwitchChanged)
   Q_PROPERTY(bool markSwitch READ markSwitch WRITE setMarkSwitch NOTIFY markSwitchChanged)
+  // The one-click scan proposes an intermodulation-compatible set ("互调兼容").
+  Q_PROPERTY(bool intermodSwitch READ intermodSwitch WRITE setIntermodSwitch NOTIFY intermodSwitchChanged)
   Q_PROPERTY(bool autoMonitor READ autoMonitor WRITE setAutoMonitor NOTIFY autoMonitorChanged)
   Q_PROPERTY(QString scanStatus READ scanStatus WRITE setScanStatus NOTIFY statusChanged)
   Q_PROPERTY(bool markPriorityFreq READ markPriorityFreq WRITE setMarkPriorityFreq NOTIFY markPriorityFreqChanged)
@@ -41,6 +43,7 @@ public:
   QString upperDbmStr() const { return m_upperDbmStr; }
   bool peakSwitch() const { return m_peakSwitch; }
   bool markSwitch() const { return m_markSwitch; }
+  bool intermodSwitch() const { return m_intermodSwitch; }
   bool autoMonitor() const { return m_autoMonitor; }
   QString scanStatus() const { return m_scanStatus; }
   bool markPriorityFreq() const { return m_markPriorityFreq; }
@@ -53,6 +56,7 @@ public:
   void setUpperDbmStr(const QString &text);
   void setPeakSwitch(bool on);
   void setMarkSwitch(bool on);
+  void setIntermodSwitch(bool on);
   void setAutoMonitor(bool on);
   void setScanStatus(const QString &status);
   void setMarkPriorityFreq(bool on);
@@ -68,6 +72,7 @@ signals:
   void upperDbmStrChanged();
   void peakSwitchChanged();
   void markSwitchChanged();
+  void intermodSwitchChanged();
   void autoMonitorChanged();
   void statusChanged();
   void markPriorityFreqChanged();
@@ -87,6 +92,7 @@ private:
   void initDbm(const QJsonObject &config);
   void initMarkSwitch(const QJsonObject &config);
   void initPeakSwitch(const QJsonObject &config);
+  void initIntermodSwitch(const QJsonObject &config);
   void initPriorityFreqNum(const QJsonObject &config);
   void initMonitorStatus(const QJsonObject &config);
   void connectPersistence();
@@ -99,6 +105,7 @@ private:
   QString m_upperDbmStr = QStringLiteral("0.000");
   bool m_peakSwitch = false;
   bool m_markSwitch = false;
+  bool m_intermodSwitch = false;
   bool m_autoMonitor = false;
   QString m_scanStatus = QStringLiteral("stop");
   bool m_markPriorityFreq = false;

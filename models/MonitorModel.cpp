@@ -1,5 +1,6 @@
 #include "MonitorModel.h"
 
+#include "Coordination.h"
 #include "FreqScanSetModel.h"
 #include "InterferencePoints.h"
 #include "LoggerService.h"
@@ -39,6 +40,13 @@ MonitorModel::MonitorModel()
   connect(this, &MonitorModel::removeAutoListAtIndex, this, &MonitorModel::onRemoveAutoListAtIndex);
   connect(this, &MonitorModel::removeManualListAtIndex, this, &MonitorModel::onRemoveManualListAtIndex);
   connect(FreqScanSetModel::instance(), &FreqScanSetModel::clearPeakPoints, this, &MonitorModel::onClearPeakPoints);
+  connect(FreqScanSetModel::instance(), &FreqScanSetModel::autoMonitorChanged, this,
+          &MonitorModel::onAutoMonitorChanged);
+}
+
+void MonitorModel::onAutoMonitorChanged() {
+  // A new one-click scan holds only its own sweeps.
+  if (FreqScanSetModel::instance()->autoMonitor()) m_scanHold.clear();
 }
 
 void MonitorModel::setLatestPoints(const QVector<QPointF> &points) {
@@ -77,7 +85,10 @@ void MonitorModel::updateManualMonitorPoints() {
 void MonitorModel::updateAutoMonitorPoints() {
   // After a one-click scan the list keeps its last result.
   if (!FreqScanSetModel::instance()->autoMonitor()) return;
-  updateModel(m_latestPoints);
+  if (FreqScanSetModel::instance()->intermodSwitch())
+    updateCompatibleModel(m_latestPoints);
+  else
+    updateModel(m_latestPoints);
   emit pointsChanged();
 }
 
@@ -93,6 +104,37 @@ void MonitorModel::updateModel(const QVector<QPointF> &points) {
     QVariantMap entry;
     entry.insert(kFre, MonitorPointRules::formatFre(point.x()));
     entry.insert(kStrength, point.y());
+    entry.insert(kSelect, m_selectAll);
+    m_autoMonitorPoints->append(entry);
+  }
+}
+
+void MonitorModel::updateCompatibleModel(const QVector<QPointF> &points) {
+  m_autoMonitorPoints->clear();
+  if (points.isEmpty()) return;
+  Coordination::mergeMaxHold(m_scanHold, points);
+  Coordination::Request request;
+  request.scan = m_scanHold;
+  request.startMhz = m_scanHold.first().x();
+  request.stopMhz = m_scanHold.last().x();
+  request.count = FreqScanSetModel::instance()->priorityFreqNum();
+  // The search shares the sweep's time with everything else done per sweep.
+  request.searchBudget = Coordination::kPerSweepSearchBudget;
+  request.perturbations = Coordination::kPerSweepPerturbations;
+  const Coordination::Result result = Coordination::coordinate(request);
+  LOG_INFO(QStringLiteral("Intermodulation-compatible set: %1 asked, %2 fit (first-fit %3).")
+               .arg(request.count)
+               .arg(result.channelsKhz.size())
+               .arg(result.firstFitCount));
+  if (result.channelsKhz.isEmpty()) {
+    LOG_INFO(QStringLiteral("No priority frequency points found."));
+    return;
+  }
+  const QVector<double> levels = Coordination::windowLevelsDbm(m_scanHold, result.channelsKhz);
+  for (int i = 0; i < result.channelsKhz.size(); ++i) {
+    QVariantMap entry;
+    entry.insert(kFre, Coordination::formatMhz(result.channelsKhz[i]));
+    entry.insert(kStrength, levels[i]);
     entry.insert(kSelect, m_selectAll);
     m_autoMonitorPoints->append(entry);
   }

@@ -33,6 +33,10 @@ public:
   bool selectAll() const { return m_selectAll; }
   void setSelectAll(bool value);
 
+  // The max-hold of the running (or last) one-click scan, kept while
+  // intermodulation-compatible sets are proposed.
+  QVector<QPointF> scanHold() const { return m_scanHold; }
+
   // QPointF values (MHz, dBm) in ascending frequency, for the chart's bands.
   QVariantList highInterferencePoints() const { return m_highInterferencePoints; }
 
@@ -51,6 +55,9 @@ public:
 
   // Steps of the automatic search, reachable for checks of their own.
   void updateModel(const QVector<QPointF> &points);
+  // With "互调兼容" on: merges the sweep into the scan's max-hold and fills the
+  // automatic list with a compatible set from it, ascending.
+  void updateCompatibleModel(const QVector<QPointF> &points);
   QVector<QPointF> getLowInterferencePoints(const QVector<QPointF> &points) const;
   QVector<QPointF> getFilteredPoints(const QVector<QPointF> &list, double step, double spacing) const;
 
@@ -68,6 +75,7 @@ private slots:
   void onRemoveAutoListAtIndex(int index);
   void onRemoveManualListAtIndex(int index);
   void onClearPeakPoints();
+  void onAutoMonitorChanged();
 
 private:
   MonitorModel();
@@ -86,4 +94,5 @@ private:
   QVector<QPointF> m_peakPoints;
   bool m_selectAll = true;
   QVariantList m_highInterferencePoints;
+  QVector<QPointF> m_scanHold;
 };

@@ -2,6 +2,8 @@
 
 #include "CsvFormat.h"
 #include "LoggerService.h"
+#include "MonitorModel.h"
+#include "VariantListModel.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -43,6 +45,40 @@ void ResModel::saveCsv(const QString &defaultFileName, const QVector<QPointF> &p
     return;
   }
   LOG_INFO(QStringLiteral("保存频谱图数据成功"));
+}
+
+void ResModel::saveFrequencyList(const QString &defaultFileName) {
+  QVector<double> frequencies;
+  const VariantListModel *entries = MonitorModel::instance()->autoMonitorPoints();
+  for (int i = 0; i < entries->count(); ++i) {
+    const QVariantMap entry = entries->at(i).toMap();
+    if (entry.value(QStringLiteral("select")).toBool())
+      frequencies.append(entry.value(QStringLiteral("fre")).toString().toDouble());
+  }
+  if (frequencies.isEmpty()) {
+    LOG_INFO(QStringLiteral("No selected priority frequency to save."));
+    return;
+  }
+  const QString path =
+      getSaveFilePath(QStringLiteral("频率列表"), defaultFileName, QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+  if (path.isEmpty()) {
+    LOG_INFO(QStringLiteral("Saving the frequency list cancelled."));
+    return;
+  }
+  // Replaces the target only when complete, as every export does.
+  QSaveFile file(path);
+  bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
+  if (written) {
+    QTextStream stream(&file);
+    stream << CsvFormat::formatFrequencyList(frequencies);
+    stream.flush();
+    written = stream.status() == QTextStream::Ok && file.commit();
+  }
+  if (!written) {
+    LOG_INFO(QStringLiteral("Saving the frequency list failed: %1").arg(file.errorString()));
+    return;
+  }
+  LOG_INFO(QStringLiteral("Saved %1 frequencies to %2").arg(frequencies.size()).arg(path));
 }
 
 QString ResModel::getSaveFilePath(const QString &typeName, const QString &defaultFileName, const QString &filter) {

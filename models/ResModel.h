@@ -16,6 +16,10 @@ public:
   // Saves the points as CSV, proposing defaultFileName (one %1 for the time stamp).
   Q_INVOKABLE void saveCsv(const QString &defaultFileName, const QVector<QPointF> &points);
 
+  // Saves the frequencies of the selected entries of the automatic list (in
+  // list order) as a frequency list, proposing defaultFileName.
+  Q_INVOKABLE void saveFrequencyList(const QString &defaultFileName);
+
   // Qt's own save dialog with a time-stamped proposal; empty when the user cancelled.
   static QString getSaveFilePath(const QString &typeName, const QString &defaultFileName, const QString &filter);
 

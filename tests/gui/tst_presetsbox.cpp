@@ -640,9 +640,9 @@ void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() 
   QCOMPARE(menu->property("leftPadding").toReal(), 100.0);
   QCOMPARE(menu->property("topPadding").toReal(), 35.0);
   QQuickItem *content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-  QTRY_COMPARE(content->height(), 5.0 * kStripHeightPx);
+  QTRY_COMPARE(content->height(), 6.5 * kStripHeightPx);
   QCOMPARE(content->width(), 5.5 * kStripHeightPx);
-  for (const char *entry : {"图片", "CSV", "CSV(最大值)"})
+  for (const char *entry : {"图片", "CSV", "CSV(最大值)", "频率列表"})
     QVERIFY(findVisual(content, QStringLiteral("mediaMenuEntry_") + QString::fromUtf8(entry)));
 
   FileDialogAnswer answer(m_dir->filePath(QStringLiteral("never.csv")));
@@ -666,7 +666,7 @@ void TestPresetsBox::saveAsMenu_csvAndMaxHold_writeTheirPoints() {
     click(item(QStringLiteral("saveAsButton")));
     QTRY_VERIFY(isOpen(QStringLiteral("saveAsMenu")));
     QQuickItem *content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-    QTRY_COMPARE(content->height(), 5.0 * kStripHeightPx);
+    QTRY_COMPARE(content->height(), 6.5 * kStripHeightPx);
     const QString path = m_dir->filePath(QString::fromLatin1(c.file));
     FileDialogAnswer answer(path);
     click(findVisual(content, QStringLiteral("mediaMenuEntry_") + QString::fromUtf8(c.entry)));
@@ -685,7 +685,7 @@ void TestPresetsBox::saveAsMenu_picture_requestsThePng() {
   click(item(QStringLiteral("saveAsButton")));
   QTRY_VERIFY(isOpen(QStringLiteral("saveAsMenu")));
   QQuickItem *content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-  QTRY_COMPARE(content->height(), 5.0 * kStripHeightPx);
+  QTRY_COMPARE(content->height(), 6.5 * kStripHeightPx);
   // The chart answers the request with its save dialog; cancel it.
   FileDialogAnswer answer{QString()};
   click(findVisual(content, QStringLiteral("mediaMenuEntry_图片")));

@@ -43,6 +43,7 @@ private slots:
   void formatLine_fixedThreeDecimals();
   void formatLine_ignoresTheLocale();
   void formatPoints_oneLinePerPointEachEnded();
+  void formatFrequencyList_oneFrequencyPerLine();
   void defaultFileName_timeStamp_data();
   void defaultFileName_timeStamp();
 
@@ -72,6 +73,12 @@ void TestCsvFormat::init() {
 void TestCsvFormat::cleanup() {
   QLocale::setDefault(QLocale::c());
   m_dir.reset();
+}
+
+void TestCsvFormat::formatFrequencyList_oneFrequencyPerLine() {
+  QCOMPARE(CsvFormat::formatFrequencyList({}), QString());
+  QCOMPARE(CsvFormat::formatFrequencyList({600.0, 470.025, 599.9996}),
+           QStringLiteral("600.000\n470.025\n600.000\n"));
 }
 
 void TestCsvFormat::formatLine_fixedThreeDecimals_data() {

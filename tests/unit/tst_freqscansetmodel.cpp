@@ -74,6 +74,7 @@ private slots:
     QCOMPARE(model->upperDbmStr(), QStringLiteral("0"));
     QVERIFY(!model->peakSwitch());
     QVERIFY(!model->markSwitch());
+    QVERIFY(!model->intermodSwitch());
     QVERIFY(!model->autoMonitor());
     QVERIFY(!model->markPriorityFreq());
     QCOMPARE(model->priorityFreqNum(), 10);
@@ -145,11 +146,13 @@ private slots:
     QCOMPARE(mark.count(), 1);
     QCOMPARE(config().value("markSwitch"), QJsonValue(false));
     model->setPeakSwitch(true);
+    model->setIntermodSwitch(true);
     model->setPriorityFreqNum(24);
     model->setMonitorStatus(QStringLiteral("manual"));
     model->setLowerDbmStr(QStringLiteral("-95"));
     const QJsonObject stored = config();
     QCOMPARE(stored.value("peakSwitch"), QJsonValue(true));
+    QCOMPARE(stored.value("intermodSwitch"), QJsonValue(true));
     QCOMPARE(stored.value("priorityFreqNum"), QJsonValue(24));
     QCOMPARE(stored.value("monitorStatus"), QJsonValue("manual"));
     QCOMPARE(stored.value("lowerDbmStr"), QJsonValue("-95"));

@@ -80,8 +80,8 @@ BaseBackground {
             id: saveAsContent
             objectName: "saveAsMenuContent"
             width: 5.5 * root.stripHeight
-            fullHeight: 5 * root.stripHeight
-            entries: ["图片", "CSV", "CSV(最大值)"]
+            fullHeight: 6.5 * root.stripHeight
+            entries: ["图片", "CSV", "CSV(最大值)", "频率列表"]
             onEntryClicked: {
                 saveAsMenu.close()
                 currentIndex = index
@@ -91,6 +91,8 @@ BaseBackground {
                     resModel.saveCsv("Veltro_%1.csv", monitorModel.latestPoints)
                 else if (text === "CSV(最大值)")
                     resModel.saveCsv("Veltro_%1.csv.max", monitorModel.peakPoints)
+                else if (text === "频率列表")
+                    resModel.saveFrequencyList("Veltro_%1_freq.csv")
             }
         }
     }

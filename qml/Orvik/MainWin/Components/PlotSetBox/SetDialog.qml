@@ -1,10 +1,13 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import Orvik.MainWin.Common 1.0
+import "../TrackSetBox"
 
-// Sets up and starts a one-click scan: the band to sweep and the number of
-// priority frequencies to find. The band is read again from the scan settings
-// each time the dialog shows.
+// Sets up and starts a one-click scan: the band to sweep, the number of
+// priority frequencies to find and whether they must be intermodulation-
+// compatible ("互调兼容", remembered by the scan settings as soon as it is
+// switched). The band is read again from the scan settings each time the
+// dialog shows.
 BaseDialog1 {
     id: root
 
@@ -73,7 +76,7 @@ BaseDialog1 {
             anchors.bottom: okArea.top
             anchors.horizontalCenter: parent.horizontalCenter
             width: parent.width * 0.88
-            topPadding: (height - 2 * 28 - spacing) / 2
+            topPadding: (height - 3 * 28 - 2 * spacing) / 2
             spacing: 16
 
             FreSetBox {
@@ -88,6 +91,29 @@ BaseDialog1 {
                 objectName: "oneClickCountRow"
                 width: parent.width
                 height: 28
+            }
+
+            Item {
+                objectName: "oneClickIntermodRow"
+                width: parent.width
+                height: 28
+
+                GeneralLabel {
+                    x: 0
+                    width: parent.width * 0.3
+                    height: parent.height
+                    text: "互调兼容"
+                }
+
+                ToggleSwitch {
+                    objectName: "oneClickIntermodSwitch"
+                    x: parent.width * 0.32
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: Math.round(parent.height * 0.8)
+                    width: height * 2
+                    checked: freqScanSetModel.intermodSwitch
+                    onToggled: freqScanSetModel.intermodSwitch = on
+                }
             }
         }
 

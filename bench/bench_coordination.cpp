@@ -1,0 +1,192 @@
+// Frequency coordination on the simulator scene's scans (1000 points over
+// 450-950 MHz, max-hold of three sweeps), each measured against the
+// first-fit baseline in the same run:
+//  - the command-line request: read the scan file's text, 100 channels asked
+//    in 450-950 MHz, format the answer (the process itself is timed by hand,
+//    see docs/PERFORMANCE.md);
+//  - the rebuild after each sweep of a one-click scan: merge the sweep into
+//    the max-hold and coordinate 16 channels in 450-950 MHz;
+//  - a crowded 8 MHz window asked for more than fit, where the local search
+//    works longest (with the command line's search and with the per-sweep share);
+//  - the verifier on the largest set.
+// Counters: channels found and first-fit's count for the same request.
+
+#include "Coordination.h"
+#include "CsvFormat.h"
+#include "ScanCsv.h"
+#include "SimScene.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kScanPoints = 1000;
+constexpr int kHoldSweeps = 3;
+constexpr qint64 kBandStartHz = 450000000;
+constexpr qint64 kBandStopHz = 950000000;
+constexpr int kSeeds = 3;
+
+QVector<QPointF> sweepOf(quint64 seed, quint64 sweep) {
+  tinysasim::SceneConfig config;
+  config.seed = seed;
+  const QVector<double> levels = tinysasim::sceneLevelsDbm(config, sweep, kBandStartHz, kBandStopHz, kScanPoints);
+  QVector<QPointF> points;
+  for (int i = 0; i < levels.size(); ++i)
+    points.append(QPointF(tinysasim::pointFrequencyHz(kBandStartHz, kBandStopHz, kScanPoints, i) / 1e6, levels[i]));
+  return points;
+}
+
+QVector<QPointF> holdOf(quint64 seed) {
+  QVector<QPointF> hold;
+  for (int sweep = 0; sweep < kHoldSweeps; ++sweep) Coordination::mergeMaxHold(hold, sweepOf(seed, quint64(sweep)));
+  return hold;
+}
+
+Coordination::Request requestOf(const QVector<QPointF> &scan, double startMhz, double stopMhz, int count) {
+  Coordination::Request request;
+  request.scan = scan;
+  request.startMhz = startMhz;
+  request.stopMhz = stopMhz;
+  request.count = count;
+  return request;
+}
+
+void setCounters(benchmark::State &state, int channels, int firstFit) {
+  state.counters["channels"] = channels;
+  state.counters["firstFit"] = firstFit;
+}
+
+// --- the command-line request ------------------------------------------------
+
+void runCliRequest(benchmark::State &state, bool search) {
+  const QByteArray file = CsvFormat::formatPoints(holdOf(quint64(state.range(0)))).toUtf8();
+  int channels = 0;
+  int firstFit = 0;
+  for (auto _ : state) {
+    const ScanCsv::ReadResult scan = ScanCsv::read(file);
+    const Coordination::Request request = requestOf(scan.points, 450.0, 950.0, 100);
+    QVector<int> found;
+    if (search) {
+      const Coordination::Result result = Coordination::coordinate(request);
+      found = result.channelsKhz;
+      firstFit = result.firstFitCount;
+    } else {
+      found = Coordination::firstFit(request);
+      firstFit = found.size();
+    }
+    QByteArray output;
+    for (int khz : found) output += Coordination::formatMhz(khz).toLatin1() + '\n';
+    benchmark::DoNotOptimize(output.data());
+    channels = found.size();
+  }
+  setCounters(state, channels, firstFit);
+}
+
+void BM_CliRequest_100ch_1000points(benchmark::State &state) {
+  runCliRequest(state, true);
+}
+BENCHMARK(BM_CliRequest_100ch_1000points)->DenseRange(1, kSeeds)->Unit(benchmark::kMillisecond);
+
+void BM_CliRequestFirstFit_100ch_1000points(benchmark::State &state) {
+  runCliRequest(state, false);
+}
+BENCHMARK(BM_CliRequestFirstFit_100ch_1000points)->DenseRange(1, kSeeds)->Unit(benchmark::kMillisecond);
+
+// --- the rebuild after each sweep ------------------------------------------
+
+void runRebuild(benchmark::State &state, bool search) {
+  const quint64 seed = quint64(state.range(0));
+  QVector<QVector<QPointF>> sweeps;
+  for (int sweep = 0; sweep < 8; ++sweep) sweeps.append(sweepOf(seed, quint64(sweep)));
+  QVector<QPointF> hold;
+  int i = 0;
+  int channels = 0;
+  int firstFit = 0;
+  for (auto _ : state) {
+    Coordination::mergeMaxHold(hold, sweeps[i++ % sweeps.size()]);
+    const Coordination::Request request = requestOf(hold, 450.0, 950.0, 16);
+    if (search) {
+      const Coordination::Result result = Coordination::coordinate(request);
+      channels = result.channelsKhz.size();
+      firstFit = result.firstFitCount;
+    } else {
+      channels = firstFit = Coordination::firstFit(request).size();
+    }
+    benchmark::ClobberMemory();
+  }
+  setCounters(state, channels, firstFit);
+}
+
+void BM_SweepRebuild_16ch_1000points(benchmark::State &state) {
+  runRebuild(state, true);
+}
+BENCHMARK(BM_SweepRebuild_16ch_1000points)->DenseRange(1, kSeeds)->Unit(benchmark::kMillisecond);
+
+void BM_SweepRebuildFirstFit_16ch_1000points(benchmark::State &state) {
+  runRebuild(state, false);
+}
+BENCHMARK(BM_SweepRebuildFirstFit_16ch_1000points)->DenseRange(1, kSeeds)->Unit(benchmark::kMillisecond);
+
+// --- a crowded window --------------------------------------------------------
+
+void runWindow(benchmark::State &state, bool search) {
+  const Coordination::Request request = requestOf(holdOf(quint64(state.range(0))), 600.0, 608.0, 40);
+  int channels = 0;
+  int firstFit = 0;
+  for (auto _ : state) {
+    if (search) {
+      const Coordination::Result result = Coordination::coordinate(request);
+      channels = result.channelsKhz.size();
+      firstFit = result.firstFitCount;
+    } else {
+      channels = firstFit = Coordination::firstFit(request).size();
+    }
+    benchmark::ClobberMemory();
+  }
+  setCounters(state, channels, firstFit);
+}
+
+void BM_Window8MHz_40ch(benchmark::State &state) {
+  runWindow(state, true);
+}
+BENCHMARK(BM_Window8MHz_40ch)->DenseRange(1, kSeeds)->Unit(benchmark::kMillisecond);
+
+void BM_Window8MHzFirstFit_40ch(benchmark::State &state) {
+  runWindow(state, false);
+}
+BENCHMARK(BM_Window8MHzFirstFit_40ch)->DenseRange(1, kSeeds)->Unit(benchmark::kMillisecond);
+
+// The same window rebuilt after a sweep, with the search's per-sweep share.
+void BM_SweepRebuildWindow8MHz_16ch(benchmark::State &state) {
+  Coordination::Request request = requestOf(holdOf(quint64(state.range(0))), 600.0, 608.0, 16);
+  request.searchBudget = Coordination::kPerSweepSearchBudget;
+  request.perturbations = Coordination::kPerSweepPerturbations;
+  int channels = 0;
+  int firstFit = 0;
+  for (auto _ : state) {
+    const Coordination::Result result = Coordination::coordinate(request);
+    channels = result.channelsKhz.size();
+    firstFit = result.firstFitCount;
+    benchmark::ClobberMemory();
+  }
+  setCounters(state, channels, firstFit);
+}
+BENCHMARK(BM_SweepRebuildWindow8MHz_16ch)->DenseRange(1, kSeeds)->Unit(benchmark::kMillisecond);
+
+// --- the verifier -------------------------------------------------------------
+
+void BM_CheckSet_LargestSet(benchmark::State &state) {
+  const QVector<int> channels = Coordination::coordinate(requestOf(holdOf(1), 450.0, 950.0, 100)).channelsKhz;
+  bool ok = false;
+  for (auto _ : state) {
+    ok = Coordination::isCompatible(channels, Coordination::Rules());
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["channels"] = channels.size();
+  state.counters["compatible"] = ok ? 1 : 0;
+}
+BENCHMARK(BM_CheckSet_LargestSet)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,270 @@
+// The command-line coordinator from outside: the real program on scans made by
+// the simulator's scene (max-hold of a few sweeps, written as the
+// application's CSV export). Its answers are checked independently: the
+// verifier, quietness in the scan and at least as many channels as
+// first-fit; and its exit codes for found, fewer and bad input.
+
+#include "Coordination.h"
+#include "CsvFormat.h"
+#include "SimScene.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kExitFound = 0;
+constexpr int kExitBadInput = 2;
+constexpr int kExitFewer = 3;
+constexpr int kRunTimeoutMs = 30000;
+constexpr int kScanPoints = 1000;
+constexpr int kHoldSweeps = 3;
+constexpr qint64 kBandStartHz = 450000000;
+constexpr qint64 kBandStopHz = 950000000;
+
+QString programPath() {
+  return QString::fromLocal8Bit(qgetenv("ORVIK_BINARY_DIR")) + QStringLiteral("/orvik-coordinate");
+}
+
+// The max-hold of the first sweeps of the scene, as the application holds it.
+QVector<QPointF> sceneScan(quint64 seed) {
+  tinysasim::SceneConfig config;
+  config.seed = seed;
+  QVector<QPointF> hold;
+  for (int sweep = 0; sweep < kHoldSweeps; ++sweep) {
+    const QVector<double> levels =
+        tinysasim::sceneLevelsDbm(config, quint64(sweep), kBandStartHz, kBandStopHz, kScanPoints);
+    QVector<QPointF> points;
+    for (int i = 0; i < levels.size(); ++i) {
+      const qint64 hz = tinysasim::pointFrequencyHz(kBandStartHz, kBandStopHz, kScanPoints, i);
+      points.append(QPointF(hz / 1e6, levels[i]));
+    }
+    Coordination::mergeMaxHold(hold, points);
+  }
+  return hold;
+}
+
+struct Run {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Run runProgram(const QStringList &arguments) {
+  QProcess process;
+  process.start(programPath(), arguments);
+  Run run;
+  if (!process.waitForFinished(kRunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.exitCode = process.exitCode();
+  run.out = process.readAllStandardOutput();
+  run.err = process.readAllStandardError();
+  return run;
+}
+
+// The printed channels in kHz; false when a line is not "MHz with three decimals".
+bool parseOutput(const QByteArray &out, QVector<int> *channels) {
+  static const QRegularExpression line(QStringLiteral("^\\d+\\.\\d{3}$"));
+  for (const QByteArray &text : out.split('\n')) {
+    if (text.isEmpty()) continue;
+    if (!line.match(QString::fromLatin1(text)).hasMatch()) return false;
+    channels->append(Coordination::toKhz(text.toDouble()));
+  }
+  return out.isEmpty() || out.endsWith('\n');
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return QString();
+  file.write(content);
+  return path;
+}
+
+}  // namespace
+
+class TestCoordinateCli : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void sceneScans_data();
+  void sceneScans();
+  void otherScanFormats();
+  void badInput_data();
+  void badInput();
+
+private:
+  QTemporaryDir m_dir;
+};
+
+void TestCoordinateCli::initTestCase() {
+  QVERIFY2(QFile::exists(programPath()), qPrintable(programPath()));
+  QVERIFY(m_dir.isValid());
+}
+
+void TestCoordinateCli::sceneScans_data() {
+  QTest::addColumn<quint64>("seed");
+  QTest::addColumn<double>("start");
+  QTest::addColumn<double>("stop");
+  QTest::addColumn<int>("count");
+  QTest::addColumn<QStringList>("options");
+  QTest::addColumn<int>("expectedExit");  // -1: 0 or 3, whichever the count says
+
+  for (quint64 seed : {1ULL, 2ULL, 3ULL}) {
+    const QByteArray tag = "seed " + QByteArray::number(seed);
+    QTest::newRow(tag + ", 16 in 450-950") << seed << 450.0 << 950.0 << 16 << QStringList() << kExitFound;
+    QTest::newRow(tag + ", 100 in 450-950") << seed << 450.0 << 950.0 << 100 << QStringList() << -1;
+    QTest::newRow(tag + ", 40 in an 8 MHz window") << seed << 600.0 << 608.0 << 40 << QStringList() << kExitFewer;
+  }
+  QTest::newRow("fifth order") << 1ULL << 470.0 << 490.0 << 60 << QStringList{QStringLiteral("--fifth")} << -1;
+  QTest::newRow("wide spacing, strict threshold") << 2ULL << 450.0 << 950.0 << 30
+                                                  << QStringList{QStringLiteral("--spacing"), QStringLiteral("2.5"),
+                                                                 QStringLiteral("--threshold"), QStringLiteral("-95")}
+                                                  << -1;
+  QTest::newRow("wider product limits") << 3ULL << 470.0 << 500.0 << 50
+                                        << QStringList{QStringLiteral("--im2"), QStringLiteral("0.2"),
+                                                       QStringLiteral("--im3=0.125")}
+                                        << -1;
+}
+
+void TestCoordinateCli::sceneScans() {
+  QFETCH(quint64, seed);
+  QFETCH(double, start);
+  QFETCH(double, stop);
+  QFETCH(int, count);
+  QFETCH(QStringList, options);
+  QFETCH(int, expectedExit);
+
+  const QVector<QPointF> scan = sceneScan(seed);
+  const QString path =
+      writeFile(m_dir, QStringLiteral("scene%1.csv").arg(seed), CsvFormat::formatPoints(scan).toUtf8());
+  QVERIFY(!path.isEmpty());
+  const Run run = runProgram(QStringList{QStringLiteral("--scan"), path, QStringLiteral("--start"),
+                                         QString::number(start), QStringLiteral("--stop"), QString::number(stop),
+                                         QStringLiteral("--count"), QString::number(count)} +
+                             options);
+  QVERIFY2(run.exitCode == kExitFound || run.exitCode == kExitFewer, run.err.constData());
+
+  QVector<int> channels;
+  QVERIFY2(parseOutput(run.out, &channels), run.out.constData());
+
+  // The same request, checked by the library's verifier and against its first-fit.
+  Coordination::Request request;
+  request.scan = scan;
+  request.startMhz = start;
+  request.stopMhz = stop;
+  request.count = count;
+  request.rules.fifthOrder = options.contains(QStringLiteral("--fifth"));
+  if (options.contains(QStringLiteral("--spacing"))) request.rules.spacingKhz = 2500;
+  if (options.contains(QStringLiteral("--threshold"))) request.rules.thresholdDbm = -95.0;
+  if (options.contains(QStringLiteral("--im2"))) {
+    request.rules.thirdOrderTwoKhz = 200;
+    request.rules.thirdOrderThreeKhz = 125;
+  }
+  const Coordination::Verdict verdict = Coordination::checkSet(channels, request.rules);
+  QVERIFY2(verdict.ok, qPrintable(verdict.reason));
+  QVERIFY(std::is_sorted(channels.begin(), channels.end()));
+  for (int khz : channels) {
+    QVERIFY(khz % Coordination::kGridKhz == 0);
+    QVERIFY(khz >= Coordination::toKhz(start) && khz <= Coordination::toKhz(stop));
+    QVERIFY2(Coordination::isQuiet(scan, khz, request.rules.thresholdDbm), qPrintable(Coordination::formatMhz(khz)));
+  }
+  const int firstFitCount = Coordination::firstFit(request).size();
+  QVERIFY2(channels.size() >= firstFitCount,
+           qPrintable(QStringLiteral("%1 channels, first-fit %2").arg(channels.size()).arg(firstFitCount)));
+  QVERIFY(channels.size() <= count);
+
+  const int wantedExit = expectedExit >= 0 ? expectedExit : (channels.size() == count ? kExitFound : kExitFewer);
+  QCOMPARE(run.exitCode, wantedExit);
+  QCOMPARE(run.exitCode == kExitFound, channels.size() == count);
+  QVERIFY2(run.err.contains(QStringLiteral("asked for %1 channels, %2 fit").arg(count).arg(channels.size()).toUtf8()),
+           run.err.constData());
+  qInfo("seed %llu, %g-%g MHz, %d asked: %d found, first-fit %d", seed, start, stop, count, channels.size(),
+        firstFitCount);
+}
+
+// A header, comments, blank lines, CRLF, semicolons with decimal commas and
+// tabs read the same scan as the application's own export.
+void TestCoordinateCli::otherScanFormats() {
+  const QVector<QPointF> scan = sceneScan(2);
+  const QString plain = writeFile(m_dir, QStringLiteral("plain.csv"), CsvFormat::formatPoints(scan).toUtf8());
+  QByteArray semicolons = "; exported by another analyser\r\nFrequency [MHz];Level [dBm]\r\n\r\n";
+  QByteArray tabs = "# frequency\tlevel\n";
+  for (const QPointF &p : scan) {
+    semicolons += QByteArray::number(p.x(), 'f', 3).replace('.', ',') + ";" +
+                  QByteArray::number(p.y(), 'f', 2).replace('.', ',') + "\r\n";
+    tabs += QByteArray::number(p.x(), 'f', 6) + "\t" + QByteArray::number(p.y(), 'f', 1) + "\n\n";
+  }
+  const QString semicolonPath = writeFile(m_dir, QStringLiteral("semicolons.csv"), semicolons);
+  const QString tabPath = writeFile(m_dir, QStringLiteral("tabs.txt"), tabs);
+  const QStringList request{QStringLiteral("--start"), QStringLiteral("470"),     QStringLiteral("--stop"),
+                            QStringLiteral("520"),     QStringLiteral("--count"), QStringLiteral("24")};
+  const Run reference = runProgram(QStringList{QStringLiteral("--scan"), plain} + request);
+  QCOMPARE(reference.exitCode, kExitFound);
+  for (const QString &path : {semicolonPath, tabPath}) {
+    const Run run = runProgram(QStringList{QStringLiteral("--scan"), path} + request);
+    QCOMPARE(run.exitCode, kExitFound);
+    QCOMPARE(run.out, reference.out);
+  }
+}
+
+void TestCoordinateCli::badInput_data() {
+  QTest::addColumn<QByteArray>("content");  // empty: the scan file is not written
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("message");
+
+  const QByteArray good = "600.000,-100.0\n600.500,-99.0\n601.000,-98.0\n";
+  const QStringList band{QStringLiteral("--start"), QStringLiteral("600"),     QStringLiteral("--stop"),
+                         QStringLiteral("601"),     QStringLiteral("--count"), QStringLiteral("2")};
+  QTest::newRow("missing file") << QByteArray() << band << "cannot open";
+  QTest::newRow("bad line") << QByteArray("frequency,level\n600.000,-100\n\n600.5,loud\n601,-99\n") << band << "line 4";
+  QTest::newRow("three columns") << QByteArray("600,-100,3\n") << band << "line 1";
+  QTest::newRow("not a number") << QByteArray("600,-100\nnan,-90\n") << band << "line 2";
+  QTest::newRow("only a header") << QByteArray("frequency,level\n") << band << "no scan points";
+  QTest::newRow("start above stop") << good << QStringList{QStringLiteral("--start"), QStringLiteral("601"),
+                                                           QStringLiteral("--stop"),  QStringLiteral("600"),
+                                                           QStringLiteral("--count"), QStringLiteral("2")}
+                                    << "--start lies above --stop";
+  QTest::newRow("stop beyond any analyser")
+      << good << QStringList{QStringLiteral("--start"), QStringLiteral("600"),     QStringLiteral("--stop"),
+                             QStringLiteral("1e12"),    QStringLiteral("--count"), QStringLiteral("2")}
+      << "--stop needs a frequency";
+  QTest::newRow("count zero") << good << QStringList{QStringLiteral("--start"), QStringLiteral("600"),
+                                                     QStringLiteral("--stop"),  QStringLiteral("601"),
+                                                     QStringLiteral("--count"), QStringLiteral("0")}
+                              << "--count";
+  QTest::newRow("count not a number") << good << QStringList{QStringLiteral("--start"), QStringLiteral("600"),
+                                                             QStringLiteral("--stop"),  QStringLiteral("601"),
+                                                             QStringLiteral("--count"), QStringLiteral("many")}
+                                      << "--count";
+  QTest::newRow("count missing") << good
+                                 << QStringList{QStringLiteral("--start"), QStringLiteral("600"),
+                                                QStringLiteral("--stop"), QStringLiteral("601")}
+                                 << "--count is required";
+  QTest::newRow("negative spacing") << good << band + QStringList{QStringLiteral("--spacing"), QStringLiteral("-1")}
+                                    << "--spacing";
+  QTest::newRow("unknown option") << good << band + QStringList{QStringLiteral("--im7"), QStringLiteral("1")} << "im7";
+}
+
+void TestCoordinateCli::badInput() {
+  QFETCH(QByteArray, content);
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, message);
+  const QString path = content.isEmpty() ? m_dir.filePath(QStringLiteral("absent.csv"))
+                                         : writeFile(m_dir, QStringLiteral("input.csv"), content);
+  const Run run = runProgram(QStringList{QStringLiteral("--scan"), path} + arguments);
+  QCOMPARE(run.exitCode, kExitBadInput);
+  QVERIFY(run.out.isEmpty());
+  QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestCoordinateCli)
+#include "tst_coordinatecli.moc"
