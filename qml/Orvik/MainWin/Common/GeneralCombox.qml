@@ -47,6 +47,8 @@ ComboBox {
 
     contentItem: GeneralLabel {
         text: control.displayText
+        // Port names come from the system and the devices folder: text, never markup.
+        textFormat: Text.PlainText
         pixelSize: control.pixelSize
         color: control.textColor
         horizontalAlignment: Text.AlignHCenter
@@ -75,6 +77,7 @@ ComboBox {
 
         contentItem: GeneralLabel {
             text: control.itemText(modelData, model)
+            textFormat: Text.PlainText
             pixelSize: control.pixelSize
             color: "black"
             horizontalAlignment: Text.AlignHCenter
