@@ -6,6 +6,7 @@
 #include "SystemConfig.h"
 #include "ThreadHandoff.h"
 #include "UpdateHttp.h"
+#include "UpdateInstallStep.h"
 #include "UpdateManifest.h"
 #include "UpdatePlatform.h"
 #include "UpdateProcess.h"
@@ -51,14 +52,6 @@ QNetworkRequest plainGet(const QUrl &url) {
   // A redirect is an answer other than 200 and counts as a failure.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   return request;
-}
-
-// Writes the script's output as plain messages, so that it reaches the log file.
-void forwardOutput(const QByteArray &data, const char *prefix) {
-  if (data.isEmpty()) return;
-  // Decoded up to the first zero byte, as a C string.
-  const QString text = QString::fromUtf8(data.constData());
-  qInfo().noquote() << QString::fromLatin1(prefix) + text;
 }
 
 // Runs the job on a worker of the global thread pool. The job is complete
@@ -595,34 +588,6 @@ void UpgradeModel::onMd5CalculationDone(const QString &localMd5, const QString &
 
 // ---- installation and restart -----------------------------------------------
 
-bool UpgradeModel::prepareInstallRoot(const QString &root, QString *error) const {
-  const QString marker = root + QLatin1Char('/') + QLatin1String(UpdateInstallPlan::kRootMarker);
-  QDir dir(root);
-  if (dir.exists()) {
-    if (QFileInfo(root).isSymLink()) {
-      *error = QStringLiteral("the installation root is a link: ") + root;
-      return false;
-    }
-    const bool empty = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
-    if (!empty && !QFileInfo::exists(marker)) {
-      *error = QStringLiteral("the installation root holds files the installer did not make: ") + root;
-      return false;
-    }
-  } else if (!QDir().mkpath(root)) {
-    *error = QStringLiteral("cannot create the installation root: ") + root;
-    return false;
-  }
-  if (!QFileInfo::exists(marker)) {
-    QFile file(marker);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      *error = QStringLiteral("cannot mark the installation root: ") + file.errorString();
-      return false;
-    }
-    file.write("Installations of Veltro Orvik made by its self-update.\n");
-  }
-  return true;
-}
-
 void UpgradeModel::installSoftwareAsync() {
   const UpdateInstallPlan::Plan plan = installPlan();
   QString error;
@@ -631,14 +596,14 @@ void UpgradeModel::installSoftwareAsync() {
   else if (!UpdateInstallPlan::isUsableVersionDirectory(m_verifiedVersion))
     error = QStringLiteral("the version cannot name a directory: ") + UpdateManifest::shortened(m_verifiedVersion, 64);
   else
-    prepareInstallRoot(plan.installRoot, &error);
+    UpdateInstallStep::prepareInstallRoot(plan.installRoot, &error);
   if (!error.isEmpty()) {
     LOG_INFO(QStringLiteral("Error Msg: ") + error);
     removeDownloadedInstaller();
     emit installDone(false);
     return;
   }
-  InstallJob job;
+  UpdateInstallStep::Job job;
   job.script = QDir(m_scriptDirectory).filePath(kInstallScript);
   job.archive = m_installerPath;
   job.root = plan.installRoot;
@@ -650,71 +615,24 @@ void UpgradeModel::installSoftwareAsync() {
   runOnPool([this, job]() { runInstallation(job); });
 }
 
-void UpgradeModel::runInstallation(const InstallJob &job) {
-  const auto finish = [this, &job](bool status) {
-    QFile::remove(job.archive);
-    ThreadHandoff::release();
-    emit installDone(status);
-  };
-
-  if (!QFileInfo::exists(job.script)) {
-    LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Installation script not found: ") + job.script);
-    finish(false);
-    return;
-  }
-  // Looked at before anything of it is written: size, number of entries, paths.
-  const UpdateArchive::Inspection inspection = UpdateArchive::inspectTarGz(job.archive, job.limits);
-  if (!inspection.ok) {
-    LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Archive refused: ") + inspection.error);
-    QFile::remove(job.archive);
-    ThreadHandoff::release();
-    QMetaObject::invokeMethod(this, "reportArchiveRefused", Qt::QueuedConnection);
-    return;
-  }
-  const QString versionDir = UpdateInstallPlan::versionDirectory(job.root, job.version);
-  const bool versionDirExisted = QFileInfo::exists(versionDir);
-
-  const UpdateProcess::Outcome outcome = UpdateProcess::run(
-      job.script, {job.archive, job.root, job.version, job.staging}, job.timeoutMs, kTerminateGraceMs,
-      [](const QByteArray &data, const char *prefix) { forwardOutput(data, prefix); });
-
-  bool installed = false;
-  switch (outcome.kind) {
-    case UpdateProcess::Outcome::NotStarted:
-      LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Failed to start process: ") + outcome.error);
-      QFile::remove(job.archive);
-      ThreadHandoff::release();
-      QMetaObject::invokeMethod(this, "reportInstallationNotStarted", Qt::QueuedConnection);
-      return;
-    case UpdateProcess::Outcome::TimedOut:
-      LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Process timed out after ") +
-               QString::number(job.timeoutMs) + QStringLiteral(" ms"));
-      break;
-    case UpdateProcess::Outcome::Crashed:
-      LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Process did not exit normally: ") +
-               QString::number(outcome.exitStatus));
-      break;
-    case UpdateProcess::Outcome::Finished:
-      if (outcome.exitCode == 0) {
-        LOG_INFO(QStringLiteral("Installation completed successfully"));
-        installed = true;
-      } else {
-        LOG_INFO(QStringLiteral("Installation failed with code: ") + QString::number(outcome.exitCode));
-      }
-      break;
-  }
-  if (!installed) {
-    // Everything the step wrote goes: its staging tree, and the version it
-    // unpacked unless the current link already points there.
-    QDir(job.staging).removeRecursively();
-    const QString current = QFileInfo(UpdateInstallPlan::currentLink(job.root)).canonicalFilePath();
-    if (!versionDirExisted && QFileInfo::exists(versionDir) && current != QFileInfo(versionDir).canonicalFilePath())
-      QDir(versionDir).removeRecursively();
-  } else {
+void UpgradeModel::runInstallation(const UpdateInstallStep::Job &job) {
+  const UpdateInstallStep::Result result = UpdateInstallStep::run(job);
+  QFile::remove(job.archive);
+  if (result == UpdateInstallStep::Installed) {
     QMutexLocker lock(&m_verdictMutex);
     m_installedRoot = job.root;
   }
-  finish(installed);
+  ThreadHandoff::release();
+  switch (result) {
+    case UpdateInstallStep::ArchiveRefused:
+      QMetaObject::invokeMethod(this, "reportArchiveRefused", Qt::QueuedConnection);
+      break;
+    case UpdateInstallStep::NotStarted:
+      QMetaObject::invokeMethod(this, "reportInstallationNotStarted", Qt::QueuedConnection);
+      break;
+    default:
+      emit installDone(result == UpdateInstallStep::Installed);
+  }
 }
 
 void UpgradeModel::reportInstallationNotStarted() {

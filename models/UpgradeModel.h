@@ -3,6 +3,7 @@
 #include "Fsm.h"
 #include "UpdateArchive.h"
 #include "UpdateInstallPlan.h"
+#include "UpdateInstallStep.h"
 #include "VersionCompare.h"
 
 #include <QByteArray>
@@ -91,7 +92,7 @@ public:
   static constexpr int kDownloadStallTimeoutMs = 30000;
   static constexpr qint64 kMaxInstallerBytes = 512LL * 1024 * 1024;
   static constexpr int kInstallTimeoutMs = 30000;
-  static constexpr int kTerminateGraceMs = 3000;
+  static constexpr int kTerminateGraceMs = UpdateInstallStep::kTerminateGraceMs;
   static constexpr int kRestartWaitMs = 30000;
   static constexpr int kNoUpdateResetDelayMs = 2000;
 
@@ -206,19 +207,8 @@ private:
   static void removePartialFile(DownloadState *state);
   void failDownload(DownloadState *state, const QString &error);
   void removeDownloadedInstaller();
-  // Makes the installation root (with its marker) or checks that it is ours.
-  bool prepareInstallRoot(const QString &root, QString *error) const;
   // Runs on a worker thread of the global pool.
-  struct InstallJob {
-    QString script;
-    QString archive;
-    QString root;
-    QString version;
-    QString staging;
-    int timeoutMs = 0;
-    UpdateArchive::Limits limits;
-  };
-  void runInstallation(const InstallJob &job);
+  void runInstallation(const UpdateInstallStep::Job &job);
 
   static UpgradeModel *s_instance;
 
