@@ -1,6 +1,7 @@
 #include "UpdateInstallPlan.h"
 
 #include "UpdateManifest.h"
+#include "UpdatePlatform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,8 @@ namespace UpdateInstallPlan {
 namespace {
 
 // Directories that belong to the operating system or its package manager.
-const char *const kSystemPrefixes[] = {"/usr/", "/bin/", "/sbin/", "/lib/", "/lib64/", "/opt/", "/snap/"};
+const char *const kSystemPrefixes[] = {"/usr/", "/bin/", "/sbin/", "/lib/", "/lib64/", "/opt/", "/snap/",
+                                       "/Applications/", "/System/", "/Library/"};
 
 }  // namespace
 
@@ -35,7 +37,8 @@ Plan planInstallation(const Facts &facts) {
     plan.reason = QStringLiteral("no home directory to install into");
     return plan;
   }
-  plan.installRoot = QDir::cleanPath(facts.homeDir) + QStringLiteral("/.local/lib/veltro-orvik");
+  plan.installRoot =
+      QDir::cleanPath(facts.homeDir) + QLatin1Char('/') + UpdatePlatform::installerArtifact().installRootBelowHome;
   plan.selfUpdate = true;
   return plan;
 }
@@ -64,7 +67,7 @@ QString currentLink(const QString &installRoot) {
 }
 
 QString launcher(const QString &installRoot) {
-  return installRoot + QStringLiteral("/veltro-orvik");
+  return installRoot + QLatin1Char('/') + UpdatePlatform::installerArtifact().launcherBelowRoot;
 }
 
 }  // namespace UpdateInstallPlan

@@ -24,7 +24,7 @@ struct Facts {
 struct Plan {
   bool selfUpdate = false;
   QString reason;       // why not (for the log), empty when allowed
-  QString installRoot;  // <home>/.local/lib/veltro-orvik
+  QString installRoot;  // <home>/ + the platform's root below it
 };
 
 Plan planInstallation(const Facts &facts);

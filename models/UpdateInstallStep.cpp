@@ -57,7 +57,9 @@ Result run(const Job &job) {
     return Failed;
   }
   // Looked at before anything of it is written: size, number of entries, paths.
-  const UpdateArchive::Inspection inspection = UpdateArchive::inspectTarGz(job.archive, job.limits);
+  const UpdateArchive::Inspection inspection = job.inspectArchive
+                                                   ? UpdateArchive::inspectTarGz(job.archive, job.limits)
+                                                   : UpdateArchive::Inspection{true, 0, 0, QString()};
   if (!inspection.ok) {
     LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Archive refused: ") + inspection.error);
     return ArchiveRefused;

@@ -20,6 +20,7 @@ struct Job {
   QString version;  // the version directory to create
   QString staging;  // a new directory below root for unpacking
   int timeoutMs = 30000;
+  bool inspectArchive = true;  // a .tar.gz; a macOS disk image is checked when attached
   UpdateArchive::Limits limits;
 };
 

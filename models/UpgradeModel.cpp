@@ -612,6 +612,7 @@ void UpgradeModel::installSoftwareAsync() {
                 QStringLiteral("/.staging-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_installCounter);
   job.timeoutMs = m_installTimeoutMs;
   job.limits = m_archiveLimits;
+  job.inspectArchive = UpdatePlatform::installerArtifact().isTarGz;
   runOnPool([this, job]() { runInstallation(job); });
 }
 

@@ -19,7 +19,6 @@ BaseDialog1 {
     // one takes the press and keeps the dialog open.
     background: Item {
         MouseArea {
-            objectName: "dialogBackdrop"
             anchors.fill: parent
         }
     }
@@ -63,6 +62,7 @@ BaseDialog1 {
             }
 
             DialogYesOrNoButtonArea {
+                objectName: "updateConfirmButtons"
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: parent.height * 0.08
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -17,7 +17,6 @@ BaseDialog1 {
     // one takes the press and keeps the dialog open.
     background: Item {
         MouseArea {
-            objectName: "dialogBackdrop"
             anchors.fill: parent
         }
     }
@@ -72,6 +71,7 @@ BaseDialog1 {
             }
 
             DialogOkButtonArea {
+                objectName: "upgradeMessageButtons"
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: parent.height * 0.08
                 anchors.horizontalCenter: parent.horizontalCenter

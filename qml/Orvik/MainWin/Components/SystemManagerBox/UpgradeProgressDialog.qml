@@ -23,7 +23,6 @@ BaseDialog1 {
     // one takes the press and keeps the dialog open.
     background: Item {
         MouseArea {
-            objectName: "dialogBackdrop"
             anchors.fill: parent
         }
     }
