@@ -3,6 +3,7 @@
 #include "ApplicationContext.h"
 #include "ConfigService.h"
 #include "DeclarativeWindow.h"
+#include "FirstPaint.h"
 #include "FrameSeqModel.h"
 #include "FreqSpectrumView.h"
 #include "FreqScanSetModel.h"
@@ -22,6 +23,7 @@
 #include "WinManager.h"
 
 #include <QQmlEngine>
+#include <QQuickWidget>
 #include <QThreadPool>
 
 namespace {
@@ -111,5 +113,6 @@ void EmtApplication::showMainWindow() {
                        kMainWindowHeight);
   manager->gotoWin(QStringLiteral("MainWin"));
   manager->show();
-  UpgradeModel::instance()->queryUpdate();
+  // The check may wait for the network: it starts once the page has been painted.
+  FirstPaint::after(page->getView(), [] { UpgradeModel::instance()->queryUpdate(); });
 }

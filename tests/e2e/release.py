@@ -69,6 +69,10 @@ def check_unpacked(build):
     print(f"unpacked release answers: {version}")
 
     perf = os.path.join(home, "perf.log")
+    # Nothing of an earlier run may count: the probe's file and the program's log start empty.
+    if os.path.exists(perf):
+        os.remove(perf)
+    shutil.rmtree(os.path.join(home, "Documents", "Veltro-Orvik", "logs"), ignore_errors=True)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software", ORVIK_PERF_LOG=perf)
     # Started from somewhere else: nothing may depend on the working directory.
     app = subprocess.Popen([os.path.join(tree, "veltro-orvik")], cwd="/", env=env)
