@@ -11,9 +11,11 @@ namespace UpdateInstallPlan {
 
 namespace {
 
-// Directories that belong to the operating system or its package manager.
-const char *const kSystemPrefixes[] = {"/usr/", "/bin/", "/sbin/", "/lib/", "/lib64/", "/opt/", "/snap/",
-                                       "/Applications/", "/System/", "/Library/"};
+// Directories that belong to the operating system or its package manager. An
+// application dragged into /Applications on macOS is not among them: like an
+// unpacked release on Linux, it updates into the per-user root.
+const char *const kSystemPrefixes[] = {"/usr/", "/bin/",  "/sbin/",   "/lib/",    "/lib64/",
+                                       "/opt/", "/snap/", "/System/", "/Library/"};
 
 }  // namespace
 

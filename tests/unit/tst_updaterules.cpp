@@ -7,6 +7,7 @@
 #include "UpdateHttp.h"
 #include "UpdateInstallPlan.h"
 #include "UpdateManifest.h"
+#include "UpdatePlatform.h"
 #include "UpdateSignature.h"
 
 #include <QCryptographicHash>
@@ -353,6 +354,10 @@ void TestUpdateRules::plan_data() {
                                   << "system's package manager";
   QTest::newRow("/usr/local") << "/usr/local/bin" << false << "/home/ana" << false << "system's package manager";
   QTest::newRow("/opt") << "/opt/veltro-orvik" << false << "/home/ana" << false << "system's package manager";
+  QTest::newRow("macOS application folder")
+      << "/Applications/Veltro-Orvik.app/Contents/MacOS" << false << "/Users/ana" << true << "";
+  QTest::newRow("macOS system") << "/System/Applications/x.app/Contents/MacOS" << false << "/Users/ana" << false
+                                << "system's package manager";
   QTest::newRow("/usr spelled with dots")
       << "/home/../usr/lib/veltro-orvik" << false << "/home/ana" << false << "system's package manager";
   QTest::newRow("build tree") << "/home/ana/src/orvik/build" << true << "/home/ana" << false << "build tree";
@@ -372,7 +377,8 @@ void TestUpdateRules::plan() {
   const UpdateInstallPlan::Plan plan = UpdateInstallPlan::planInstallation(facts);
   QCOMPARE(plan.selfUpdate, selfUpdate);
   QVERIFY2(reason.isEmpty() ? plan.reason.isEmpty() : plan.reason.contains(reason), qPrintable(plan.reason));
-  if (selfUpdate) QCOMPARE(plan.installRoot, home + QStringLiteral("/.local/lib/veltro-orvik"));
+  if (selfUpdate)
+    QCOMPARE(plan.installRoot, home + QLatin1Char('/') + UpdatePlatform::installerArtifact().installRootBelowHome);
 }
 
 void TestUpdateRules::plan_buildTreeIsRecognised() {
