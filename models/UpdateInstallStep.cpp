@@ -57,19 +57,20 @@ Result run(const Job &job) {
     return Failed;
   }
   // Looked at before anything of it is written: size, number of entries, paths.
-  const UpdateArchive::Inspection inspection = job.inspectArchive
-                                                   ? UpdateArchive::inspectTarGz(job.archive, job.limits)
-                                                   : UpdateArchive::Inspection{true, 0, 0, QString()};
+  const UpdateArchive::Inspection inspection = job.inspectArchive ? UpdateArchive::inspectTarGz(job.archive, job.limits)
+                                                                  : UpdateArchive::Inspection{true, 0, 0, QString()};
   if (!inspection.ok) {
     LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Archive refused: ") + inspection.error);
     return ArchiveRefused;
   }
   const QString versionDir = UpdateInstallPlan::versionDirectory(job.root, job.version);
+  QStringList arguments{job.archive, job.root, job.version, job.staging};
+  if (!job.running.isEmpty()) arguments << job.running;
   const bool versionDirExisted = QFileInfo::exists(versionDir);
 
-  const UpdateProcess::Outcome outcome = UpdateProcess::run(
-      job.script, {job.archive, job.root, job.version, job.staging}, job.timeoutMs, kTerminateGraceMs,
-      [](const QByteArray &data, const char *prefix) { forwardOutput(data, prefix); });
+  const UpdateProcess::Outcome outcome =
+      UpdateProcess::run(job.script, arguments, job.timeoutMs, kTerminateGraceMs,
+                         [](const QByteArray &data, const char *prefix) { forwardOutput(data, prefix); });
 
   bool installed = false;
   switch (outcome.kind) {

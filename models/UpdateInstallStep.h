@@ -19,6 +19,7 @@ struct Job {
   QString root;     // the per-user installation root
   QString version;  // the version directory to create
   QString staging;  // a new directory below root for unpacking
+  QString running;  // the version directory the program runs from, if it lies in root (kept)
   int timeoutMs = 30000;
   bool inspectArchive = true;  // a .tar.gz; a macOS disk image is checked when attached
   UpdateArchive::Limits limits;

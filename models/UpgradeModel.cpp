@@ -610,6 +610,11 @@ void UpgradeModel::installSoftwareAsync() {
   job.version = m_verifiedVersion;
   job.staging = plan.installRoot +
                 QStringLiteral("/.staging-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_installCounter);
+  // An earlier update may not have been restarted into: the version this
+  // program runs from stays, whatever else is pruned.
+  const QFileInfo running(m_applicationDirectory);
+  if (QFileInfo(running.canonicalFilePath()).absolutePath() == QFileInfo(plan.installRoot).canonicalFilePath())
+    job.running = QFileInfo(running.canonicalFilePath()).fileName();
   job.timeoutMs = m_installTimeoutMs;
   job.limits = m_archiveLimits;
   job.inspectArchive = UpdatePlatform::installerArtifact().isTarGz;

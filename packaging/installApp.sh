@@ -3,7 +3,7 @@
 # Installs a downloaded, verified update into the per-user installation of
 # Veltro Orvik. It writes nothing outside INSTALL_ROOT.
 #
-# Usage: installApp.sh ARCHIVE INSTALL_ROOT VERSION STAGING
+# Usage: installApp.sh ARCHIVE INSTALL_ROOT VERSION STAGING [RUNNING]
 #   ARCHIVE       the verified .tar.gz of the runnable tree (the veltro-orvik
 #                 executable and its bin/ directory), at the top of the archive
 #                 or inside one top-level directory
@@ -12,12 +12,14 @@
 #   VERSION       the version being installed: names its directory
 #   STAGING       a directory below INSTALL_ROOT that does not exist yet; the
 #                 archive is unpacked there first
+#   RUNNING       the version directory the running program lies in, if it is
+#                 one of INSTALL_ROOT's: it is kept as well
 #
 # Layout of INSTALL_ROOT: one directory per version (each marked by the file
 # .veltro-orvik-version), the link `current` to one of them, switched with one
 # rename, and the launcher `veltro-orvik` that starts current/veltro-orvik.
-# The version that was current before stays (the running program); older
-# versions the installer made are removed; nothing else is ever touched.
+# The version that was current before stays, and so does the running one;
+# older versions the installer made are removed; nothing else is ever touched.
 # Any failure leaves `current` where it was.
 
 set -u
@@ -31,11 +33,12 @@ fail() {
   exit 1
 }
 
-[ "$#" -eq 4 ] || fail "usage: installApp.sh ARCHIVE INSTALL_ROOT VERSION STAGING"
+[ "$#" -eq 4 ] || [ "$#" -eq 5 ] || fail "usage: installApp.sh ARCHIVE INSTALL_ROOT VERSION STAGING [RUNNING]"
 archive=$1
 root=$2
 version=$3
 staging=$4
+running=${5:-}
 
 [ -f "$archive" ] || fail "archive not found: $archive"
 [ -d "$root" ] && [ ! -L "$root" ] || fail "installation root not found: $root"
@@ -128,11 +131,12 @@ ln -s "$version" "$root/.current.new.$$" || fail "cannot create the new link"
 mv -T "$root/.current.new.$$" "$root/current" || fail "cannot switch the current link"
 switched=1
 
-# Versions older than the previous one go, if the installer made them.
+# Versions older than the previous one go, if the installer made them and the
+# program does not run from them.
 for dir in "$root"/*; do
   [ -d "$dir" ] && [ ! -L "$dir" ] || continue
   name=$(basename "$dir")
-  [ "$name" = "$version" ] || [ "$name" = "$previous" ] && continue
+  [ "$name" = "$version" ] || [ "$name" = "$previous" ] || [ "$name" = "$running" ] && continue
   [ -f "$dir/$VERSION_MARKER" ] || continue
   echo "Removing the old version $name"
   rm -rf "$dir"

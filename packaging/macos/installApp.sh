@@ -3,12 +3,13 @@
 # Installs a downloaded, verified update of Veltro Orvik on macOS into the
 # per-user installation. It writes nothing outside INSTALL_ROOT.
 #
-# Usage: installApp.sh DISK_IMAGE INSTALL_ROOT VERSION STAGING
+# Usage: installApp.sh DISK_IMAGE INSTALL_ROOT VERSION STAGING [RUNNING]
 #   DISK_IMAGE    the verified Veltro-Orvik.dmg, holding Veltro-Orvik.app
 #   INSTALL_ROOT  the program's own per-user location (~/Applications/Veltro-Orvik),
 #                 marked by the file .veltro-orvik-install-root
 #   VERSION       the version being installed: names its directory
 #   STAGING       a directory below INSTALL_ROOT that does not exist yet
+#   RUNNING       the version directory the running program lies in, kept as well
 #
 # Layout of INSTALL_ROOT as on Linux: one directory per version (each marked by
 # .veltro-orvik-version) holding Veltro-Orvik.app, and the link `current`,
@@ -27,11 +28,12 @@ fail() {
   exit 1
 }
 
-[ "$#" -eq 4 ] || fail "usage: installApp.sh DISK_IMAGE INSTALL_ROOT VERSION STAGING"
+[ "$#" -eq 4 ] || [ "$#" -eq 5 ] || fail "usage: installApp.sh DISK_IMAGE INSTALL_ROOT VERSION STAGING [RUNNING]"
 image=$1
 root=$2
 version=$3
 staging=$4
+running=${5:-}
 
 [ -f "$image" ] || fail "disk image not found: $image"
 [ -d "$root" ] && [ ! -L "$root" ] || fail "installation root not found: $root"
@@ -101,7 +103,7 @@ switched=1
 for dir in "$root"/*; do
   [ -d "$dir" ] && [ ! -L "$dir" ] || continue
   name=$(basename "$dir")
-  [ "$name" = "$version" ] || [ "$name" = "$previous" ] && continue
+  [ "$name" = "$version" ] || [ "$name" = "$previous" ] || [ "$name" = "$running" ] && continue
   [ -f "$dir/$VERSION_MARKER" ] || continue
   echo "Removing the old version $name"
   rm -rf "$dir"

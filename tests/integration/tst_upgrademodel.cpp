@@ -887,6 +887,16 @@ void TestUpgradeModel::install_realScript_installsAndSwitchesThePerUserVersion()
   QVERIFY(started.waitForFinished(10000));
   QCOMPARE(started.readAllStandardOutput(), QByteArray("1.0.10\n"));
   VERIFY_LOG_LINE(QStringLiteral("[STDOUT] "), QStringLiteral("Removing the old version 1.0.8"));
+
+  // Running from 1.0.9 still (never restarted into 1.0.10): an update to 1.0.11 keeps it.
+  m_model->setApplicationDirectory(root + QStringLiteral("/1.0.9"));
+  m_model->resetStatus();
+  runVersion(QStringLiteral("1.0.11"));
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(m_model->upgradeState(), UpgradeModel::COMPLETED);
+  QCOMPARE(QFileInfo(root + QStringLiteral("/current")).symLinkTarget(), root + QStringLiteral("/1.0.11"));
+  for (const char *kept : {"/1.0.9", "/1.0.10", "/1.0.11"}) QVERIFY2(QFileInfo::exists(root + kept), kept);
+  m_model->setApplicationDirectory(m_unpacked);
 }
 
 void TestUpgradeModel::install_failureLeavesTheCurrentVersion_data() {
