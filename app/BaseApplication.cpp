@@ -1,5 +1,6 @@
 #include "BaseApplication.h"
 
+#include "ConfigService.h"
 #include "WinManager.h"
 
 #include <QScreen>
@@ -13,6 +14,11 @@ const QString kFullScreenOption = QStringLiteral("f");
 }  // namespace
 
 BaseApplication::BaseApplication(int &argc, char **argv) : QObject(nullptr), m_application(argc, argv) {
+  // "--version" prints "veltro-orvik <version>" and ends at once: how a
+  // release is checked after it has been unpacked or installed.
+  QCoreApplication::setApplicationName(QStringLiteral("veltro-orvik"));
+  QCoreApplication::setApplicationVersion(ConfigService::instance()->version());
+  m_parser.addVersionOption();
   m_parser.addOption(QCommandLineOption(kFullScreenOption, QStringLiteral("Show full screen")));
   m_parser.process(m_application);
 }

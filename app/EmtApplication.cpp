@@ -3,6 +3,7 @@
 #include "ApplicationContext.h"
 #include "ConfigService.h"
 #include "DeclarativeWindow.h"
+#include "FirstPaint.h"
 #include "FrameSeqModel.h"
 #include "FreqScanSetModel.h"
 #include "FreqSpectrumView.h"
@@ -25,6 +26,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QScreen>
+#include <QQuickWidget>
 #include <QThreadPool>
 
 namespace {
@@ -120,5 +122,6 @@ void EmtApplication::showMainWindow() {
   manager->setGeometry(geometry);
   manager->gotoWin(QStringLiteral("MainWin"));
   manager->show();
-  UpgradeModel::instance()->queryUpdate();
+  // The check may wait for the network: it starts once the page has been painted.
+  FirstPaint::after(page->getView(), [] { UpgradeModel::instance()->queryUpdate(); });
 }

@@ -5,7 +5,12 @@
 #include "LoggerService.h"
 #include "SystemConfig.h"
 #include "ThreadHandoff.h"
+#include "UpdateHttp.h"
+#include "UpdateInstallStep.h"
+#include "UpdateManifest.h"
 #include "UpdatePlatform.h"
+#include "UpdateProcess.h"
+#include "UpdateSignature.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -30,10 +35,12 @@ const QString kInstallScript = QStringLiteral("bin/installApp.sh");
 const QString kRestartScript = QStringLiteral("bin/restart.sh");
 
 // Optional members of the system configuration file that point the update at
-// another server or installation tree without a rebuild.
+// another server, or shorten its stall limit, without a rebuild.
 const QString kServerRootKey = QStringLiteral("updateServerRoot");
 const QString kDownloadPageKey = QStringLiteral("downloadPage");
-const QString kInstallDirKey = QStringLiteral("updateInstallDir");
+const QString kStallTimeoutKey = QStringLiteral("updateStallTimeoutMs");
+// Data is handed to the file as it arrives; the network layer buffers no more than this.
+constexpr qint64 kDownloadBufferBytes = 1024 * 1024;
 
 QString configuredText(const QString &key, const QString &fallback) {
   const QString value = SystemConfig::instance()->readConfigInfo().value(key).toString();
@@ -45,14 +52,6 @@ QNetworkRequest plainGet(const QUrl &url) {
   // A redirect is an answer other than 200 and counts as a failure.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   return request;
-}
-
-// Writes the script's output as plain messages, so that it reaches the log file.
-void forwardOutput(const QByteArray &data, const char *prefix) {
-  if (data.isEmpty()) return;
-  // Decoded up to the first zero byte, as a C string.
-  const QString text = QString::fromUtf8(data.constData());
-  qInfo().noquote() << QString::fromLatin1(prefix) + text;
 }
 
 // Runs the job on a worker of the global thread pool. The job is complete
@@ -76,11 +75,19 @@ UpgradeModel *UpgradeModel::instance() {
   return s_instance;
 }
 
-UpgradeModel::UpgradeModel() : QObject(nullptr), m_scriptDirectory(QCoreApplication::applicationDirPath()) {
+UpgradeModel::UpgradeModel()
+    : QObject(nullptr),
+      m_scriptDirectory(QCoreApplication::applicationDirPath()),
+      m_applicationDirectory(QCoreApplication::applicationDirPath()),
+      m_publicKey(UpdateSignature::builtInPublicKey()) {
   qRegisterMetaType<UpgradeModel::UpgradeState>("UpgradeModel::UpgradeState");
   qRegisterMetaType<UpgradeModel::ErrorCode>("UpgradeModel::ErrorCode");
   LOG_INFO(QStringLiteral("UpgradeModel initialized"));
   LOG_INFO(versionManifestUrl());
+  if (UpdateSignature::builtInKeyIsTestKey())
+    LOG_INFO(QStringLiteral("Update signing key: the test key of this build (not for a release)"));
+  const QString refusal = selfUpdateRefusal();
+  if (!refusal.isEmpty()) LOG_INFO(QStringLiteral("Self-update not offered: ") + refusal);
   initEventTable();
   m_downloadState = std::make_shared<DownloadState>();
   m_downloadState->timer.setSingleShot(true);
@@ -115,8 +122,29 @@ QString UpgradeModel::installerFilePath() {
          UpdatePlatform::installerArtifact().fileName;
 }
 
-QString UpgradeModel::installDirectory() {
-  return configuredText(kInstallDirKey, QCoreApplication::applicationDirPath());
+UpdateInstallPlan::Plan UpgradeModel::installPlan() const {
+  return UpdateInstallPlan::planInstallation(UpdateInstallPlan::factsFor(m_applicationDirectory, QDir::homePath()));
+}
+
+QString UpgradeModel::selfUpdateRefusal() const {
+  if (m_publicKey.size() != UpdateSignature::kPublicKeyBytes)
+    return QStringLiteral("this build has no update signing key, so no download can be trusted");
+  return installPlan().reason;
+}
+
+void UpgradeModel::setApplicationDirectory(const QString &directory) {
+  m_applicationDirectory = directory;
+  emit selfUpdatePossibleChanged();
+}
+
+void UpgradeModel::setTrustedPublicKey(const QByteArray &key) {
+  m_publicKey = key;
+  emit selfUpdatePossibleChanged();
+}
+
+QString UpgradeModel::restartProgram() const {
+  if (!m_installedRoot.isEmpty()) return UpdateInstallPlan::launcher(m_installedRoot);
+  return QCoreApplication::applicationFilePath();
 }
 
 QString UpgradeModel::downloadPageUrl() const {
@@ -192,6 +220,12 @@ void UpgradeModel::queryUpdate() {
 
 void UpgradeModel::startUpgrade() {
   LOG_INFO(QStringLiteral("Starting upgrade process"));
+  const QString refusal = selfUpdateRefusal();
+  if (!refusal.isEmpty() && m_versionStatus == VERSION_LASTED) {
+    LOG_INFO(QStringLiteral("Self-update refused: ") + refusal);
+    emit startNextState(ERROR, INSTALLATION_ERROR);
+    return;
+  }
   // After a check the stack still stands at IDLE.
   setCurrentState(CHECKING);
   command(CHECKED);
@@ -218,54 +252,7 @@ void UpgradeModel::onNextState(UpgradeState state, ErrorCode code) {
 // ---- version check ----------------------------------------------------------
 
 QByteArray UpgradeModel::executeHttpRequest(const QUrl &url, int timeoutMs) {
-  QNetworkAccessManager manager;
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.setInterval(timeoutMs);
-  QNetworkReply *reply = manager.get(plainGet(url));
-  connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  connect(
-      &timer, &QTimer::timeout, reply,
-      [reply]() {
-        if (reply->isRunning()) {
-          reply->abort();
-          LOG_INFO(QStringLiteral("Network request timed out"));
-        }
-      },
-      Qt::DirectConnection);
-  timer.start();
-  if (reply->isRunning()) loop.exec();
-
-  if (!timer.isActive()) {
-    reply->deleteLater();
-    return QByteArray();
-  }
-  timer.stop();
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  // An HTTP answer other than 200 is reported by its status code below; the
-  // network error line is for failures that never got an answer.
-  if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
-    LOG_INFO(QStringLiteral("Network request failed: ") + reply->errorString() + QStringLiteral(" Error code: ") +
-             QString::number(int(reply->error())));
-    reply->deleteLater();
-    return QByteArray();
-  }
-  const int statusCode = status.toInt();
-  if (statusCode != 200) {
-    LOG_INFO(QStringLiteral("HTTP request failed with status code: ") + QString::number(statusCode));
-    reply->deleteLater();
-    return QByteArray();
-  }
-  const QByteArray body = reply->readAll();
-  reply->deleteLater();
-  if (body.isEmpty()) {
-    LOG_INFO(QStringLiteral("Received empty response from server"));
-    return body;
-  }
-  LOG_INFO(QStringLiteral("Request successful. Received ") + QString::number(body.size()) + QStringLiteral(" bytes"));
-  return body;
+  return UpdateHttp::boundedGet(url, timeoutMs, UpdateManifest::kMaxManifestBytes);
 }
 
 QVariantMap UpgradeModel::parseUpdateInfoFromResponse(const QByteArray &body) {
@@ -280,14 +267,28 @@ QString UpgradeModel::extractVersionFromUpdateInfo(const QVariantMap &updateInfo
   return updateInfo.value(QStringLiteral("version")).toString();
 }
 
-QString UpgradeModel::getVersionFromServer() {
+QString UpgradeModel::fetchManifestVersion() {
   const QString url = versionManifestUrl();
   LOG_INFO(url);
+  if (!UpdateHttp::isTrustedServerRoot(QUrl(url))) {
+    LOG_INFO(QStringLiteral("Update server refused: not https and not a loopback address: ") + rootUrl());
+    return QString();
+  }
   const QByteArray body = executeHttpRequest(QUrl(url), m_requestTimeoutMs);
   if (body.isEmpty()) return QString();
   const QVariantMap updateInfo = parseUpdateInfoFromResponse(body);
   if (updateInfo.isEmpty()) return QString();
-  return extractVersionFromUpdateInfo(updateInfo);
+  const UpdateManifest::Manifest manifest =
+      UpdateManifest::readManifest(body, UpdatePlatform::installerArtifact().fileName);
+  if (manifest.versionTooLong) {
+    LOG_INFO(QStringLiteral("Version text refused: longer than %1 characters").arg(UpdateManifest::kMaxVersionChars));
+    return QString();
+  }
+  return extractVersionFromUpdateInfo(updateInfo).left(UpdateManifest::kMaxVersionChars);
+}
+
+QString UpgradeModel::getVersionFromServer() {
+  return fetchManifestVersion();
 }
 
 UpgradeModel::Version UpgradeModel::parseVersion(const QString &text) {
@@ -316,6 +317,11 @@ bool UpgradeModel::startDownload(const std::shared_ptr<DownloadState> &state, co
     state->error = QStringLiteral("Download already in progress");
     return false;
   }
+  if (!UpdateHttp::isTrustedServerRoot(url)) {
+    state->error = QStringLiteral("Refusing to download from ") + url.toString() +
+                   QStringLiteral(": not https and not a loopback address");
+    return false;
+  }
   const QString directory = QFileInfo(filePath).absolutePath();
   if (!QDir(directory).exists()) {
     if (!QDir().mkpath(directory)) {
@@ -336,10 +342,13 @@ bool UpgradeModel::startDownload(const std::shared_ptr<DownloadState> &state, co
   file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   state->file = file;
   state->error.clear();
+  state->receivedBytes = 0;
+  state->maxBytes = m_maxInstallerBytes;
 
   // The manager lives exactly as long as its reply: both go when the state lets go of the reply.
   auto *manager = new QNetworkAccessManager;
   QNetworkReply *rawReply = manager->get(plainGet(url));
+  rawReply->setReadBufferSize(kDownloadBufferBytes);
   state->reply = std::shared_ptr<QNetworkReply>(rawReply, [manager](QNetworkReply *reply) {
     reply->disconnect();
     reply->deleteLater();
@@ -362,6 +371,16 @@ bool UpgradeModel::startDownload(const std::shared_ptr<DownloadState> &state, co
       removePartialFile(locked.get());
     }
   });
+  connect(rawReply, &QNetworkReply::metaDataChanged, this, [this, weak]() {
+    const auto locked = weak.lock();
+    if (!locked || !locked->inProgress || !locked->reply) return;
+    // An announced size over the cap is refused before a byte is written.
+    const QVariant length = locked->reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > locked->maxBytes)
+      failDownload(locked.get(), QStringLiteral("Download refused: %1 bytes announced, at most %2 accepted")
+                                     .arg(length.toLongLong())
+                                     .arg(locked->maxBytes));
+  });
   connect(rawReply, &QNetworkReply::readyRead, this, [this, weak]() {
     if (const auto locked = weak.lock()) onDownloadReadyRead(locked.get());
   });
@@ -370,30 +389,53 @@ bool UpgradeModel::startDownload(const std::shared_ptr<DownloadState> &state, co
   state->timer.disconnect();
   state->timer.setSingleShot(true);
   connect(&state->timer, &QTimer::timeout, this, [this, raw]() { onDownloadTimeout(raw); });
-  state->timer.start(m_downloadTimeoutMs);
+  const int configuredStall = SystemConfig::instance()->readConfigInfo().value(kStallTimeoutKey).toInt();
+  state->timer.setInterval(configuredStall > 0 ? qMin(configuredStall, m_downloadStallTimeoutMs)
+                                               : m_downloadStallTimeoutMs);
+  state->timer.start();
   return true;
 }
 
 void UpgradeModel::onDownloadReadyRead(DownloadState *state) {
-  if (state->reply && state->file && state->file->isOpen()) state->file->write(state->reply->readAll());
+  if (!state->inProgress || !state->reply || !state->file || !state->file->isOpen()) return;
+  const QByteArray data = state->reply->readAll();
+  if (data.isEmpty()) return;
+  // Data arrived: the download is moving, the stall limit starts again.
+  state->timer.start();
+  state->receivedBytes += data.size();
+  if (state->receivedBytes > state->maxBytes) {
+    failDownload(state, QStringLiteral("Download refused: larger than %1 bytes").arg(state->maxBytes));
+    return;
+  }
+  if (state->file->write(data) != data.size())
+    failDownload(state, QStringLiteral("Download failed: cannot write ") + state->file->fileName() +
+                            QStringLiteral(": ") + state->file->errorString());
 }
 
 void UpgradeModel::onDownloadFinished(DownloadState *state) {
   state->timer.stop();
   QNetworkReply *reply = state->reply.get();
-  if (!reply) return;
-  if (reply->error() != QNetworkReply::NoError) {
-    state->error = reply->errorString();
-    state->inProgress = false;
-    removePartialFile(state);
+  if (!reply || !state->inProgress) return;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (reply->error() != QNetworkReply::NoError || status.toInt() != 200) {
     // A failed download ends the update; without this the flow would stay in DOWNLOADING.
-    LOG_INFO(QStringLiteral("Download failed: ") + state->error);
-    emit startNextState(ERROR, NETWORK_ERROR);
+    failDownload(state, QStringLiteral("Download failed: ") +
+                            (reply->error() != QNetworkReply::NoError
+                                 ? reply->errorString()
+                                 : QStringLiteral("status code ") + QString::number(status.toInt())));
+    return;
+  }
+  onDownloadReadyRead(state);
+  if (!state->inProgress) return;
+  const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (!UpdateManifest::isComplete(state->receivedBytes, announced.isValid() ? announced.toLongLong() : -1)) {
+    failDownload(state, QStringLiteral("Download failed: %1 of %2 bytes received")
+                            .arg(state->receivedBytes)
+                            .arg(announced.toLongLong()));
     return;
   }
   QString fileName;
   if (state->file) {
-    if (state->file->isOpen()) state->file->write(reply->readAll());
     state->file->close();
     fileName = state->file->fileName();
   }
@@ -405,16 +447,22 @@ void UpgradeModel::onDownloadFinished(DownloadState *state) {
 
 void UpgradeModel::onDownloadTimeout(DownloadState *state) {
   if (!state->inProgress) return;
+  failDownload(state, QStringLiteral("Download timeout"));
+}
+
+void UpgradeModel::failDownload(DownloadState *state, const QString &error) {
+  if (!state->inProgress) return;
+  state->timer.stop();
   // Aborting makes the reply report an error and finish at once; the
   // completion step must not report the failure a second time.
+  state->inProgress = false;
   if (state->reply) {
     state->reply->disconnect(this);
     state->reply->abort();
   }
-  state->error = QStringLiteral("Download timeout");
-  state->inProgress = false;
+  state->error = error;
   removePartialFile(state);
-  LOG_INFO(QStringLiteral("Download timeout"));
+  LOG_INFO(error);
   emit startNextState(ERROR, NETWORK_ERROR);
 }
 
@@ -432,24 +480,29 @@ void UpgradeModel::removePartialFile(DownloadState *state) {
   state->file->remove();
 }
 
+void UpgradeModel::removeDownloadedInstaller() {
+  if (!m_installerPath.isEmpty() && QFileInfo(m_installerPath).isFile()) QFile::remove(m_installerPath);
+}
+
 // ---- verification -----------------------------------------------------------
 
 QString UpgradeModel::getMd5FromServer() {
+  m_verifiedVersion.clear();
+  m_publishedSignature.clear();
   const QString url = versionManifestUrl();
   LOG_INFO(url);
+  if (!UpdateHttp::isTrustedServerRoot(QUrl(url))) return QString();
   const QByteArray body = executeHttpRequest(QUrl(url), m_requestTimeoutMs);
   if (body.isEmpty()) return QString();
-  const QString installerName = UpdatePlatform::installerArtifact().fileName;
-  const QJsonArray lists = QJsonDocument::fromJson(body).object().value(QStringLiteral("UpdateLists")).toArray();
-  for (const QJsonValue &entry : lists) {
-    const QJsonObject object = entry.toObject();
-    if (object.value(QStringLiteral("name")).toString() == installerName) {
-      const QString md5 = object.value(QStringLiteral("md5")).toString();
-      LOG_INFO(QStringLiteral("Md5: ") + md5);
-      return md5;
-    }
-  }
-  return QString();
+  const UpdateManifest::Manifest manifest =
+      UpdateManifest::readManifest(body, UpdatePlatform::installerArtifact().fileName);
+  if (!manifest.installer.found) return QString();
+  m_verifiedVersion = VersionCompare::isLatestVersion(ConfigService::instance()->version(), manifest.version)
+                          ? QString()
+                          : manifest.version;
+  m_publishedSignature = manifest.installer.signature;
+  LOG_INFO(QStringLiteral("Md5: ") + UpdateManifest::shortened(manifest.installer.md5, 64));
+  return manifest.installer.md5;
 }
 
 bool UpgradeModel::verifyFileIntegrity(const QString &path) {
@@ -458,13 +511,33 @@ bool UpgradeModel::verifyFileIntegrity(const QString &path) {
     // Without a published digest nothing vouches for the file: refuse it.
     LOG_INFO(QStringLiteral("No MD5 published for ") + UpdatePlatform::installerArtifact().fileName);
     LOG_INFO(QStringLiteral("MD5 verification failed"));
+    removeDownloadedInstaller();
     emit startNextState(ERROR, FILE_INTEGRITY_ERROR);
     return false;
   }
-  runOnPool([this, path, remoteMd5]() {
-    const QString localMd5 = calculateMd5(path);
+  const QByteArray key = m_publicKey;
+  const QByteArray signature = m_publishedSignature;
+  const QString version = m_verifiedVersion;
+  const QString fileName = UpdatePlatform::installerArtifact().fileName;
+  {
+    QMutexLocker lock(&m_verdictMutex);
+    m_signatureValid = false;
+  }
+  runOnPool([this, path, remoteMd5, key, signature, version, fileName]() {
+    const UpdateSignature::FileDigests digests = UpdateSignature::digestsOfFile(path);
+    const bool valid =
+        !digests.sha256.isEmpty() && !version.isEmpty() &&
+        UpdateSignature::verify(key, UpdateSignature::signedMessage(digests.sha256, fileName, version), signature);
+    {
+      QMutexLocker lock(&m_verdictMutex);
+      m_signatureValid = valid;
+    }
+    if (digests.sha256.isEmpty()) {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) LOG_INFO(QStringLiteral("无法打开文件进行读取：") + file.errorString());
+    }
     ThreadHandoff::release();
-    emit md5CalculationDone(localMd5, remoteMd5);
+    emit md5CalculationDone(digests.md5Hex, remoteMd5);
   });
   return true;
 }
@@ -483,91 +556,100 @@ QString UpgradeModel::calculateMd5(const QString &path) {
 void UpgradeModel::onMd5CalculationDone(const QString &localMd5, const QString &remoteMd5) {
   ThreadHandoff::acquire();
   LOG_INFO(QStringLiteral("Local Md5: ") + localMd5);
-  LOG_INFO(QStringLiteral("Remote Md5: ") + remoteMd5);
-  if (!localMd5.isEmpty() && localMd5 == remoteMd5) {
-    LOG_INFO(QStringLiteral("MD5 verification passed"));
-    emit startNextState(INSTALLING, NO_ERROR);
-  } else {
+  LOG_INFO(QStringLiteral("Remote Md5: ") + UpdateManifest::shortened(remoteMd5, 64));
+  if (localMd5.isEmpty() || localMd5 != remoteMd5) {
     LOG_INFO(QStringLiteral("MD5 verification failed"));
+    removeDownloadedInstaller();
     emit startNextState(ERROR, FILE_INTEGRITY_ERROR);
+    return;
   }
+  bool signatureValid = false;
+  {
+    QMutexLocker lock(&m_verdictMutex);
+    signatureValid = m_signatureValid;
+  }
+  if (!signatureValid) {
+    // Refused exactly like a wrong digest: nothing unsigned is ever installed.
+    if (m_verifiedVersion.isEmpty())
+      LOG_INFO(QStringLiteral("Signature verification failed: the manifest names no newer version"));
+    else if (m_publishedSignature.isEmpty())
+      LOG_INFO(QStringLiteral("Signature verification failed: no signature published for ") +
+               UpdatePlatform::installerArtifact().fileName);
+    else
+      LOG_INFO(QStringLiteral("Signature verification failed: the signature does not match the download"));
+    removeDownloadedInstaller();
+    emit startNextState(ERROR, FILE_INTEGRITY_ERROR);
+    return;
+  }
+  LOG_INFO(QStringLiteral("MD5 verification passed"));
+  LOG_INFO(QStringLiteral("Signature verification passed for version ") + m_verifiedVersion);
+  emit startNextState(INSTALLING, NO_ERROR);
 }
 
 // ---- installation and restart -----------------------------------------------
 
 void UpgradeModel::installSoftwareAsync() {
-  const QString script = QDir(m_scriptDirectory).filePath(kInstallScript);
-  // The script is told which archive to install and which tree to replace.
-  const QStringList arguments{m_installerPath, installDirectory()};
-  const int timeoutMs = m_installTimeoutMs;
-  runOnPool([this, script, arguments, timeoutMs]() { runInstallation(script, arguments, timeoutMs); });
+  const UpdateInstallPlan::Plan plan = installPlan();
+  QString error;
+  if (!plan.selfUpdate)
+    error = plan.reason;
+  else if (!UpdateInstallPlan::isUsableVersionDirectory(m_verifiedVersion))
+    error = QStringLiteral("the version cannot name a directory: ") + UpdateManifest::shortened(m_verifiedVersion, 64);
+  else
+    UpdateInstallStep::prepareInstallRoot(plan.installRoot, &error);
+  if (!error.isEmpty()) {
+    LOG_INFO(QStringLiteral("Error Msg: ") + error);
+    removeDownloadedInstaller();
+    emit installDone(false);
+    return;
+  }
+  UpdateInstallStep::Job job;
+  job.script = QDir(m_scriptDirectory).filePath(kInstallScript);
+  job.archive = m_installerPath;
+  job.root = plan.installRoot;
+  job.version = m_verifiedVersion;
+  job.staging = plan.installRoot +
+                QStringLiteral("/.staging-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_installCounter);
+  // An earlier update may not have been restarted into: the version this
+  // program runs from stays, whatever else is pruned.
+  const QFileInfo running(m_applicationDirectory);
+  if (QFileInfo(running.canonicalFilePath()).absolutePath() == QFileInfo(plan.installRoot).canonicalFilePath())
+    job.running = QFileInfo(running.canonicalFilePath()).fileName();
+  job.timeoutMs = m_installTimeoutMs;
+  job.limits = m_archiveLimits;
+  job.inspectArchive = UpdatePlatform::installerArtifact().isTarGz;
+  runOnPool([this, job]() { runInstallation(job); });
 }
 
-void UpgradeModel::runInstallation(const QString &script, const QStringList &arguments, int timeoutMs) {
-  QProcess process;
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.setInterval(timeoutMs);
-  connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
-  connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  connect(&process, &QProcess::readyReadStandardOutput, &process,
-          [&process]() { forwardOutput(process.readAllStandardOutput(), "[STDOUT] "); });
-  connect(&process, &QProcess::readyReadStandardError, &process,
-          [&process]() { forwardOutput(process.readAllStandardError(), "[STDERR] "); });
-
-  const auto finish = [this](bool status) {
-    ThreadHandoff::release();
-    emit installDone(status);
-  };
-
-  if (!QFileInfo::exists(script)) {
-    LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Installation script not found: ") + script);
-    finish(false);
-    return;
+void UpgradeModel::runInstallation(const UpdateInstallStep::Job &job) {
+  const UpdateInstallStep::Result result = UpdateInstallStep::run(job);
+  QFile::remove(job.archive);
+  if (result == UpdateInstallStep::Installed) {
+    QMutexLocker lock(&m_verdictMutex);
+    m_installedRoot = job.root;
   }
-  process.start(script, arguments, QIODevice::ReadWrite);
-  if (!process.waitForStarted(timeoutMs)) {
-    LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Failed to start process: ") + process.errorString());
-    ThreadHandoff::release();
-    QMetaObject::invokeMethod(this, "reportInstallationNotStarted", Qt::QueuedConnection);
-    return;
-  }
-  timer.start();
-  if (process.state() != QProcess::NotRunning) loop.exec();
-
-  if (process.state() != QProcess::NotRunning) {
-    process.terminate();
-    if (!process.waitForFinished(kTerminateGraceMs)) {
-      process.kill();
-      process.waitForFinished(timeoutMs);
-    }
-    LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Process timed out after ") + QString::number(timeoutMs) +
-             QStringLiteral(" ms"));
-    finish(false);
-    return;
-  }
-  timer.stop();
-  forwardOutput(process.readAllStandardOutput(), "[STDOUT] ");
-  forwardOutput(process.readAllStandardError(), "[STDERR] ");
-  if (process.exitStatus() != QProcess::NormalExit) {
-    LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Process did not exit normally: ") +
-             QString::number(int(process.exitStatus())));
-    finish(false);
-    return;
-  }
-  if (process.exitCode() == 0) {
-    LOG_INFO(QStringLiteral("Installation completed successfully"));
-    finish(true);
-  } else {
-    LOG_INFO(QStringLiteral("Installation failed with code: ") + QString::number(process.exitCode()));
-    finish(false);
+  ThreadHandoff::release();
+  switch (result) {
+    case UpdateInstallStep::ArchiveRefused:
+      QMetaObject::invokeMethod(this, "reportArchiveRefused", Qt::QueuedConnection);
+      break;
+    case UpdateInstallStep::NotStarted:
+      QMetaObject::invokeMethod(this, "reportInstallationNotStarted", Qt::QueuedConnection);
+      break;
+    default:
+      emit installDone(result == UpdateInstallStep::Installed);
   }
 }
 
 void UpgradeModel::reportInstallationNotStarted() {
   ThreadHandoff::acquire();
   emit startNextState(ERROR, INSTALLATION_ERROR);
+}
+
+void UpgradeModel::reportArchiveRefused() {
+  ThreadHandoff::acquire();
+  LOG_INFO(QStringLiteral("Installation failed"));
+  emit startNextState(ERROR, EXTRACTION_ERROR);
 }
 
 void UpgradeModel::onInstallDone(bool status) {
@@ -587,7 +669,12 @@ void UpgradeModel::restartSoftware() {
   LOG_INFO(QStringLiteral("Restart command: ") + script);
   // The script ends this process by its id and starts the installed program
   // with the arguments this one was started with.
-  QStringList arguments{QString::number(QCoreApplication::applicationPid()), QCoreApplication::applicationFilePath()};
+  QString program;
+  {
+    QMutexLocker lock(&m_verdictMutex);
+    program = restartProgram();
+  }
+  QStringList arguments{QString::number(QCoreApplication::applicationPid()), program};
   arguments += QCoreApplication::arguments().mid(1);
 
   QProcess process;

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Fsm.h"
+#include "UpdateArchive.h"
+#include "UpdateInstallPlan.h"
+#include "UpdateInstallStep.h"
 #include "VersionCompare.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QMutex>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
@@ -24,13 +28,22 @@
 //
 // Server locations come from the build (ORVIK_UPDATE_SERVER_ROOT,
 // ORVIK_DOWNLOAD_PAGE); optional members of the system configuration file
-// override them at run time: "updateServerRoot", "downloadPage", and
-// "updateInstallDir" (the tree installApp.sh replaces; the executable's
-// directory when absent).
+// override them at run time: "updateServerRoot" (https, or http to a loopback
+// address), "downloadPage" and "updateStallTimeoutMs".
+//
+// Nothing is installed unless it is signed with the key compiled into the
+// build (UpdateSignature) and its MD5 matches; installations go to a per-user
+// location of the program's own (UpdateInstallPlan), never over the running
+// tree. The pieces with rules of their own are pure functions beside this
+// class: UpdateManifest, UpdateSignature, UpdateArchive, UpdateInstallPlan,
+// UpdateHttp, UpdateProcess.
 class UpgradeModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(UpgradeState upgradeState READ upgradeState NOTIFY upgradeStateChanged)
   Q_PROPERTY(VersionStatus versionStatus READ versionStatus NOTIFY versionStatusChanged)
+  // False when this program cannot replace itself (a package or a build tree,
+  // or a build without an update key): the interface offers the download page.
+  Q_PROPERTY(bool selfUpdatePossible READ selfUpdatePossible NOTIFY selfUpdatePossibleChanged)
 public:
   // The values are also the state names on the state stack.
   enum UpgradeState {
@@ -66,15 +79,20 @@ public:
   struct DownloadState {
     std::shared_ptr<QNetworkReply> reply;
     std::shared_ptr<QFile> file;
-    QTimer timer;  // limits the whole download, not the time between packets
+    QTimer timer;  // the stall limit: restarted whenever data arrives
     bool inProgress = false;
     QString error;  // the last failure, for the log and the tests
+    qint64 receivedBytes = 0;
+    qint64 maxBytes = 0;
   };
 
   static constexpr int kRequestTimeoutMs = 30000;
-  static constexpr int kDownloadTimeoutMs = 30000;
+  // A download fails when nothing has arrived for this long; one that keeps
+  // receiving runs to its end.
+  static constexpr int kDownloadStallTimeoutMs = 30000;
+  static constexpr qint64 kMaxInstallerBytes = 512LL * 1024 * 1024;
   static constexpr int kInstallTimeoutMs = 30000;
-  static constexpr int kTerminateGraceMs = 3000;
+  static constexpr int kTerminateGraceMs = UpdateInstallStep::kTerminateGraceMs;
   static constexpr int kRestartWaitMs = 30000;
   static constexpr int kNoUpdateResetDelayMs = 2000;
 
@@ -82,6 +100,9 @@ public:
 
   UpgradeState upgradeState() const { return m_upgradeState; }
   VersionStatus versionStatus() const { return m_versionStatus; }
+  bool selfUpdatePossible() const { return selfUpdateRefusal().isEmpty(); }
+  // Why this program does not replace itself; empty when it may.
+  Q_INVOKABLE QString selfUpdateRefusal() const;
 
   Q_INVOKABLE void queryUpdate();
   Q_INVOKABLE void restartSoftware();
@@ -97,10 +118,11 @@ public:
   // Where the installer is downloaded to: a directory of the application data
   // that only the user can enter, never a shared, predictable temporary path.
   static QString installerFilePath();
-  // The installation tree handed to installApp.sh.
-  static QString installDirectory();
+  // Where and whether updates are installed, from where the program runs.
+  UpdateInstallPlan::Plan installPlan() const;
 
-  // GET with a time-out; the body on status 200, empty on any failure.
+  // GET with a time-out and a bound on the body; the body on status 200,
+  // empty on any failure (a body cut short included).
   static QByteArray executeHttpRequest(const QUrl &url, int timeoutMs = kRequestTimeoutMs);
   static QVariantMap parseUpdateInfoFromResponse(const QByteArray &body);
   static QString extractVersionFromUpdateInfo(const QVariantMap &updateInfo);
@@ -108,6 +130,9 @@ public:
   static bool isLatestVersion(const QString &current, const QString &latest);
   // Lower-case hexadecimal MD5 of the file, or empty when it cannot be read.
   static QString calculateMd5(const QString &path);
+  // Runs the three checks in one place: a trusted server root, a readable
+  // manifest, a version text within bounds.
+  QString fetchManifestVersion();
 
   bool isNeededUpdate();
   QString getVersionFromServer();
@@ -126,10 +151,24 @@ public:
   // found; the executable's directory unless a test points it elsewhere.
   QString scriptDirectory() const { return m_scriptDirectory; }
   void setScriptDirectory(const QString &directory) { m_scriptDirectory = directory; }
-  // Time limits of the requests, the download and the installation script.
+  // Where the program counts as running from (the install plan's input); the
+  // executable's directory unless a test points it elsewhere.
+  QString applicationDirectory() const { return m_applicationDirectory; }
+  void setApplicationDirectory(const QString &directory);
+  // The public key updates must be signed with (raw 32 bytes; empty: none).
+  // The built-in key unless a test sets another.
+  QByteArray trustedPublicKey() const { return m_publicKey; }
+  void setTrustedPublicKey(const QByteArray &key);
+  // Time limits of the requests, the download (a stall limit) and the
+  // installation script; size limits of the download and of the archive.
   void setRequestTimeoutMs(int timeoutMs) { m_requestTimeoutMs = timeoutMs; }
-  void setDownloadTimeoutMs(int timeoutMs) { m_downloadTimeoutMs = timeoutMs; }
+  void setDownloadStallTimeoutMs(int timeoutMs) { m_downloadStallTimeoutMs = timeoutMs; }
   void setInstallTimeoutMs(int timeoutMs) { m_installTimeoutMs = timeoutMs; }
+  void setMaxInstallerBytes(qint64 bytes) { m_maxInstallerBytes = bytes; }
+  void setArchiveLimits(const UpdateArchive::Limits &limits) { m_archiveLimits = limits; }
+  // The program the restart starts: the per-user launcher once an update has
+  // been installed, otherwise this executable.
+  QString restartProgram() const;
 
 signals:
   void upgradeStateChanged();
@@ -138,6 +177,7 @@ signals:
   void installDone(bool status);
   void startNextState(UpgradeModel::UpgradeState state, UpgradeModel::ErrorCode code);
   void needToUpdate(bool status);
+  void selfUpdatePossibleChanged();
 
 public slots:
   void handleNetworkError(QNetworkReply::NetworkError code);
@@ -146,6 +186,8 @@ private slots:
   // The installation script did not start: reported from the worker without
   // arguments, so nothing crosses the threads but the call itself.
   void reportInstallationNotStarted();
+  // The archive was refused before anything of it was unpacked.
+  void reportArchiveRefused();
 
 private:
   UpgradeModel();
@@ -163,8 +205,10 @@ private:
   void onDownloadFinished(DownloadState *state);
   void onDownloadTimeout(DownloadState *state);
   static void removePartialFile(DownloadState *state);
+  void failDownload(DownloadState *state, const QString &error);
+  void removeDownloadedInstaller();
   // Runs on a worker thread of the global pool.
-  void runInstallation(const QString &script, const QStringList &arguments, int timeoutMs);
+  void runInstallation(const UpdateInstallStep::Job &job);
 
   static UpgradeModel *s_instance;
 
@@ -175,7 +219,19 @@ private:
   std::shared_ptr<DownloadState> m_downloadState;
   QString m_installerPath;
   QString m_scriptDirectory;
+  QString m_applicationDirectory;
+  QByteArray m_publicKey;
+  // What the verification found, for the installation: the manifest's
+  // version and whether the signature matched the downloaded file.
+  QString m_verifiedVersion;
+  QByteArray m_publishedSignature;
+  mutable QMutex m_verdictMutex;
+  bool m_signatureValid = false;
+  QString m_installedRoot;  // set once an installation has completed
   int m_requestTimeoutMs = kRequestTimeoutMs;
-  int m_downloadTimeoutMs = kDownloadTimeoutMs;
+  int m_downloadStallTimeoutMs = kDownloadStallTimeoutMs;
   int m_installTimeoutMs = kInstallTimeoutMs;
+  qint64 m_maxInstallerBytes = kMaxInstallerBytes;
+  UpdateArchive::Limits m_archiveLimits;
+  int m_installCounter = 0;
 };

@@ -1,68 +1,79 @@
 #!/bin/sh
-# Installs a downloaded update into the application's installation tree.
+# shellcheck disable=SC2015  # "a && b || fail": fail when either test fails
+# Installs a downloaded, verified update into the per-user installation of
+# Veltro Orvik. It writes nothing outside INSTALL_ROOT.
 #
-# Usage: installApp.sh ARCHIVE INSTALL_DIR
-#   ARCHIVE      the verified update: a .tar.gz of the runnable tree (the
-#                veltro-orvik executable and its bin/ directory), either at the
-#                top level of the archive or inside one top-level directory
-#   INSTALL_DIR  the installed tree to replace: a directory of its own that
-#                holds veltro-orvik (not a shared directory such as /usr/bin)
+# Usage: installApp.sh ARCHIVE INSTALL_ROOT VERSION STAGING [RUNNING]
+#   ARCHIVE       the verified .tar.gz of the runnable tree (the veltro-orvik
+#                 executable and its bin/ directory), at the top of the archive
+#                 or inside one top-level directory
+#   INSTALL_ROOT  the program's own per-user location (~/.local/lib/veltro-orvik),
+#                 marked by the file .veltro-orvik-install-root
+#   VERSION       the version being installed: names its directory
+#   STAGING       a directory below INSTALL_ROOT that does not exist yet; the
+#                 archive is unpacked there first
+#   RUNNING       the version directory the running program lies in, if it is
+#                 one of INSTALL_ROOT's: it is kept as well
 #
-# The new tree is unpacked beside the old one and swapped in with two renames
-# in the same parent directory, so a failure at any step leaves the old
-# installation in place and working. Diagnostics go to standard output and
-# standard error; the exit code is 0 only when the new tree is in place.
+# Layout of INSTALL_ROOT: one directory per version (each marked by the file
+# .veltro-orvik-version), the link `current` to one of them, switched with one
+# rename, and the launcher `veltro-orvik` that starts current/veltro-orvik.
+# The version that was current before stays, and so does the running one;
+# older versions the installer made are removed; nothing else is ever touched.
+# Any failure leaves `current` where it was.
 
 set -u
 
 PROGRAM=veltro-orvik
+ROOT_MARKER=.veltro-orvik-install-root
+VERSION_MARKER=.veltro-orvik-version
 
 fail() {
   echo "installApp.sh: $*" >&2
   exit 1
 }
 
-[ "$#" -eq 2 ] || fail "usage: installApp.sh ARCHIVE INSTALL_DIR"
+[ "$#" -eq 4 ] || [ "$#" -eq 5 ] || fail "usage: installApp.sh ARCHIVE INSTALL_ROOT VERSION STAGING [RUNNING]"
 archive=$1
-target=$2
+root=$2
+version=$3
+staging=$4
+running=${5:-}
 
 [ -f "$archive" ] || fail "archive not found: $archive"
-[ -d "$target" ] || fail "installation directory not found: $target"
-# Only a tree that is an installation of this program is ever replaced.
-[ -f "$target/$PROGRAM" ] || fail "not an installation of $PROGRAM: $target"
-
-target=$(cd "$target" && pwd -P) || fail "cannot enter $target"
-parent=$(dirname "$target")
-name=$(basename "$target")
-# A directory of programs shared with others (/usr/bin, ~/.local/bin, ...) is
-# never swapped: only a self-contained tree of this application is.
-case "$name" in
-  bin | sbin) fail "refusing to replace the shared program directory $target" ;;
+[ -d "$root" ] && [ ! -L "$root" ] || fail "installation root not found: $root"
+[ -f "$root/$ROOT_MARKER" ] || fail "not an installation root of $PROGRAM: $root"
+case "$version" in
+  '' | .* | */* | *[!0-9A-Za-z._+-]*) fail "not a usable version: $version" ;;
 esac
-[ -w "$parent" ] || fail "no write permission in $parent"
+case "$staging" in
+  "$root"/.staging-*) ;;
+  *) fail "the staging directory must lie in $root" ;;
+esac
+case "$staging" in
+  */../* | */..) fail "the staging directory must lie in $root" ;;
+esac
 
-old="$parent/.$name.old.$$"
-[ ! -e "$old" ] || fail "a previous installation attempt left $old behind"
-staging=$(mktemp -d "$parent/.$name.new.XXXXXX") || fail "cannot create a staging directory in $parent"
+target="$root/$version"
+created=""
+switched=""
 
-# Runs on every exit, also when the script is stopped half-way: an old tree
-# that was moved aside comes back unless the new one took its place.
+# Runs on every exit, also when the script is stopped half-way.
 # shellcheck disable=SC2317  # called through the trap
 cleanup() {
-  if [ -n "$old" ] && [ -d "$old" ]; then
-    if [ -e "$target" ]; then
-      rm -rf "$old"
-    else
-      mv "$old" "$target"
-    fi
-  fi
   rm -rf "$staging"
+  if [ -n "$created" ] && [ -z "$switched" ]; then
+    rm -rf "$target"
+  fi
+  rm -f "$root/.current.new.$$" "$root/.launcher.new.$$"
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
+mkdir -m 700 "$staging" || fail "cannot create $staging"
+
 echo "Unpacking $archive"
-tar -xzf "$archive" -C "$staging" || fail "cannot unpack $archive"
+tar -xzf "$archive" -C "$staging" --no-same-owner || fail "cannot unpack $archive"
 
 # The tree at the top of the archive, or in its single top-level directory.
 tree=$staging
@@ -73,20 +84,63 @@ if [ ! -f "$tree/$PROGRAM" ]; then
     count=$((count + 1))
     candidate=$entry
   done
-  if [ "$count" -eq 1 ] && [ -d "$candidate" ] && [ -f "$candidate/$PROGRAM" ]; then
+  if [ "$count" -eq 1 ] && [ -d "$candidate" ] && [ ! -L "$candidate" ] && [ -f "$candidate/$PROGRAM" ]; then
     tree=$candidate
   else
     fail "the archive does not hold $PROGRAM"
   fi
 fi
 [ -x "$tree/$PROGRAM" ] || fail "$PROGRAM in the archive is not executable"
-# The staging directory was created for the owner only; the tree is not.
 chmod u=rwx,go=rx "$tree" || fail "cannot set the permissions of the new tree"
+: >"$tree/$VERSION_MARKER" || fail "cannot mark the new tree"
 
-echo "Replacing $target"
-mv "$target" "$old" || fail "cannot move the old installation aside"
-if ! mv "$tree" "$target"; then
-  fail "cannot move the new installation into place"
+previous=""
+if [ -L "$root/current" ]; then
+  previous=$(readlink "$root/current")
 fi
-echo "Installed into $target"
+
+if [ -e "$target" ] || [ -L "$target" ]; then
+  # A version directory the installer made earlier and that is not in use is
+  # replaced; anything else is left alone.
+  if [ "$previous" = "$version" ]; then
+    fail "version $version is the current one"
+  fi
+  [ -d "$target" ] && [ ! -L "$target" ] && [ -f "$target/$VERSION_MARKER" ] || fail "$target was not made by the installer"
+  rm -rf "$target" || fail "cannot remove the earlier $target"
+fi
+if [ "$tree" = "$staging" ]; then
+  mv "$staging" "$target" || fail "cannot move the new version into place"
+else
+  mv "$tree" "$target" || fail "cannot move the new version into place"
+fi
+created=1
+
+# The launcher follows the current link wherever the root lies.
+if [ ! -f "$root/$PROGRAM" ]; then
+  cat >"$root/.launcher.new.$$" <<'LAUNCHER' || fail "cannot write the launcher"
+#!/bin/sh
+# Starts the current version of Veltro Orvik.
+here=$(dirname "$(readlink -f "$0")")
+exec "$here/current/veltro-orvik" "$@"
+LAUNCHER
+  chmod 755 "$root/.launcher.new.$$" && mv -f "$root/.launcher.new.$$" "$root/$PROGRAM" || fail "cannot write the launcher"
+fi
+
+echo "Switching to $version"
+ln -s "$version" "$root/.current.new.$$" || fail "cannot create the new link"
+mv -T "$root/.current.new.$$" "$root/current" || fail "cannot switch the current link"
+switched=1
+
+# Versions older than the previous one go, if the installer made them and the
+# program does not run from them.
+for dir in "$root"/*; do
+  [ -d "$dir" ] && [ ! -L "$dir" ] || continue
+  name=$(basename "$dir")
+  [ "$name" = "$version" ] || [ "$name" = "$previous" ] || [ "$name" = "$running" ] && continue
+  [ -f "$dir/$VERSION_MARKER" ] || continue
+  echo "Removing the old version $name"
+  rm -rf "$dir"
+done
+
+echo "Installed $version into $target"
 exit 0

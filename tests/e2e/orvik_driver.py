@@ -95,10 +95,11 @@ class Session:
             json.dump(config, f, indent=4)
 
     # The application -------------------------------------------------------
-    def start_application(self):
-        self.places = self.ui_map()
+    def start_application(self, program=None):
+        """Starts the build's program, or `program` (an unpacked release, say)."""
+        self.places.update(self.ui_map())
         self.started_ns = time.monotonic_ns()
-        self.app = subprocess.Popen([os.path.join(self.build_dir, "veltro-orvik")], env=self.env)
+        self.app = subprocess.Popen([program or os.path.join(self.build_dir, "veltro-orvik")], env=self.env)
         self.window = wait_until(self._find_window, 30, "the main window")
         info = subprocess.run(["xwininfo", "-id", self.window], capture_output=True, text=True).stdout
         fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
@@ -213,6 +214,17 @@ class Session:
                 return f.read()
         except OSError:
             return ""
+
+    def click_until(self, name, predicate, timeout, what, every=0.5):
+        """Clicks the control again and again until the predicate holds (a dialog still fading in)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.click(name)
+            try:
+                return wait_until(predicate, every, what)
+            except DriverError:
+                pass
+        raise DriverError(f"timed out after {timeout} s clicking {name} for {what}")
 
     def wait_for_log(self, text, timeout, count=1):
         return wait_until(lambda: self.log_text().count(text) >= count, timeout, f'"{text}" in the log')

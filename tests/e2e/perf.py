@@ -37,6 +37,14 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def resident_mib(pid):
+    with open(f"/proc/{pid}/status", encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(share * (len(ordered) - 1))))]
@@ -127,6 +135,7 @@ def measure_cpu(build, seconds):
         sweeps_before = session.log_text().count("Success to Get Points!")
         time.sleep(seconds)
         app_after, sim_after, wall_after = cpu_seconds(session.app.pid), cpu_seconds(session.sim.pid), time.monotonic()
+        rss = resident_mib(session.app.pid)
         sweeps = session.log_text().count("Success to Get Points!") - sweeps_before
         session.click("stopScanButton")
         session.close_window()
@@ -135,7 +144,7 @@ def measure_cpu(build, seconds):
         shutil.rmtree(home, ignore_errors=True)
     wall = wall_after - wall_before
     return {"app": 100 * (app_after - app_before) / wall, "sim": 100 * (sim_after - sim_before) / wall,
-            "sweeps_per_s": sweeps / wall, "seconds": wall}
+            "sweeps_per_s": sweeps / wall, "seconds": wall, "rss": rss}
 
 
 def describe(values):
@@ -177,6 +186,7 @@ def main():
         cpu = measure_cpu(build, args.seconds)
         print(f"CPU over {cpu['seconds']:.0f} s at {cpu['sweeps_per_s']:.2f} sweeps/s: application {cpu['app']:.1f} % "
               f"of one core, simulator {cpu['sim']:.1f} %")
+        print(f"resident memory of the application after {cpu['seconds'] + 5:.0f} s of sweeping: {cpu['rss']:.1f} MiB")
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

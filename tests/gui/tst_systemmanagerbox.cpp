@@ -6,6 +6,7 @@
 #include "SystemConfig.h"
 #include "TestSupport.h"
 #include "UpdatePlatform.h"
+#include "UpdateSignature.h"
 #include "UpgradeModel.h"
 
 #include <QDesktopServices>
@@ -117,6 +118,9 @@ private slots:
   void update_failure_showsTheMessageAndResets();
   void progressTitle_followsTheState_data();
   void progressTitle_followsTheState();
+  void updateDialogs_closeOnlyThroughTheirButtons_data();
+  void updateDialogs_closeOnlyThroughTheirButtons();
+  void update_programCannotReplaceItself_offersTheDownloadPage();
 
 private:
   QQuickItem *item(const QString &name) const;
@@ -178,6 +182,11 @@ void TestSystemManagerBox::init() {
   QDir(m_scratch).removeRecursively();
   QVERIFY(QDir().mkpath(m_scratch));
   m_urls.urls.clear();
+  // As if running from an unpacked release, in a build that trusts a key.
+  QVERIFY(QDir().mkpath(m_scratch + QStringLiteral("/Veltro-Orvik")));
+  m_model->setApplicationDirectory(m_scratch + QStringLiteral("/Veltro-Orvik"));
+  m_model->setTrustedPublicKey(UpdateSignature::publicKeyOfPrivateKey(UpdateSignature::generatePrivateKeyPem()));
+  QVERIFY2(m_model->selfUpdatePossible(), qPrintable(m_model->selfUpdateRefusal()));
 }
 
 void TestSystemManagerBox::cleanup() {
@@ -188,6 +197,8 @@ void TestSystemManagerBox::cleanup() {
   QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 10000);
   QCoreApplication::processEvents();
   m_model->setScriptDirectory(QCoreApplication::applicationDirPath());
+  m_model->setApplicationDirectory(QCoreApplication::applicationDirPath());
+  m_model->setTrustedPublicKey(UpdateSignature::builtInPublicKey());
   m_model->resetStatus();
   ORVIK_VERIFY_NO_QML_WARNINGS();
 }
@@ -471,6 +482,74 @@ void TestSystemManagerBox::progressTitle_followsTheState() {
   const bool working =
       state == UpgradeModel::DOWNLOADING || state == UpgradeModel::MD5_VERIFYING || state == UpgradeModel::INSTALLING;
   if (working) QCOMPARE(box->property("progress").toReal(), 0.0);
+}
+
+void TestSystemManagerBox::updateDialogs_closeOnlyThroughTheirButtons_data() {
+  QTest::addColumn<QString>("dialog");
+  QTest::newRow("confirmation") << "updateConfirmDialog";
+  QTest::newRow("progress") << "upgradeProgressDialog";
+  QTest::newRow("restart prompt") << "upgradeMessageDialog";
+}
+
+void TestSystemManagerBox::updateDialogs_closeOnlyThroughTheirButtons() {
+  QFETCH(QString, dialog);
+  m_server->installerHangs = true;
+  checkForUpdate();
+  QTRY_VERIFY(isOpen(QStringLiteral("updateConfirmDialog")));
+  if (dialog != QLatin1String("updateConfirmDialog")) {
+    clickText(QStringLiteral("updateConfirmDialog"), QStringLiteral("立即升级"));
+    QTRY_VERIFY(isOpen(QStringLiteral("upgradeProgressDialog")));
+  }
+  if (dialog == QLatin1String("upgradeMessageDialog")) {
+    // A finished update: the restart prompt must survive a stray click.
+    item(QStringLiteral("systemManagerBox"))->setProperty("restartPromptDelayMs", 10);
+    emit m_model->startNextState(UpgradeModel::COMPLETED, UpgradeModel::NO_ERROR);
+    QTRY_VERIFY(isOpen(QStringLiteral("upgradeMessageDialog")));
+    QTRY_VERIFY(!isOpen(QStringLiteral("upgradeProgressDialog")));
+  }
+  QVERIFY(isOpen(dialog));
+  orvik::test::renderView(m_page->getView());
+
+  // A press beside the dialog's box, in the window's top-left corner and at its bottom-right.
+  const QSize size = m_page->getView()->size();
+  // "opened" turns false as soon as the dialog starts to close (its fade-out included).
+  const auto opened = [&]() { return popup(dialog)->property("opened").toBool(); };
+  QTRY_VERIFY(opened());  // after its fade-in
+  for (const QPoint &beside : {QPoint(5, 5), QPoint(size.width() - 5, size.height() - 5)}) {
+    QTest::mouseClick(m_page->getView(), Qt::LeftButton, Qt::NoModifier, beside);
+    QCoreApplication::processEvents();
+    QVERIFY2(opened(), "a click beside the dialog closed it");
+  }
+  QTest::keyClick(m_page->getView(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  QVERIFY2(opened(), "Escape closed the dialog");
+
+  // Its own button still closes it.
+  if (dialog == QLatin1String("updateConfirmDialog")) {
+    clickText(dialog, QStringLiteral("稍后升级"));
+    QTRY_VERIFY(!isOpen(dialog));
+  } else if (dialog == QLatin1String("upgradeMessageDialog")) {
+    m_model->setScriptDirectory(m_scratch);  // no restart script there: nothing is restarted
+    clickText(dialog, QStringLiteral("确认"));
+    QTRY_VERIFY(!isOpen(dialog));
+  }
+}
+
+void TestSystemManagerBox::update_programCannotReplaceItself_offersTheDownloadPage() {
+  m_model->setApplicationDirectory(QStringLiteral("/usr/lib/veltro-orvik"));
+  checkForUpdate();
+  QTRY_VERIFY(isOpen(QStringLiteral("updateConfirmDialog")));
+  QQuickItem *content = popupContent(QStringLiteral("updateConfirmDialog"));
+  QVERIFY(findByText(content, QStringLiteral("当前安装方式不能自动升级，请从下载中心获取新版本")));
+  QVERIFY(!findByText(content, QStringLiteral("立即升级")));
+
+  clickText(QStringLiteral("updateConfirmDialog"), QStringLiteral("下载中心"));
+
+  QTRY_VERIFY(!isOpen(QStringLiteral("updateConfirmDialog")));
+  QCOMPARE(m_urls.urls, QList<QUrl>{QUrl(QString::fromLatin1(kDownloadPage))});
+  QCOMPARE(m_model->upgradeState(), UpgradeModel::IDLE);
+  QVERIFY(!isOpen(QStringLiteral("upgradeProgressDialog")));
+  QVERIFY(item(QStringLiteral("upgradeButton"))->isVisible());
 }
 
 ORVIK_TEST_MAIN(TestSystemManagerBox)

@@ -1,9 +1,12 @@
 // The update flow against a real HTTP server on 127.0.0.1: the check, the
-// download with its digest, the installation scripts and the restart.
+// download with its digest and signature, the installation into the per-user
+// location, the installation scripts and the restart.
 
 #include "SystemConfig.h"
 #include "TestSupport.h"
+#include "UpdateInstallPlan.h"
 #include "UpdatePlatform.h"
+#include "UpdateSignature.h"
 #include "UpgradeModel.h"
 
 #include <QCryptographicHash>
@@ -17,26 +20,33 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <csignal>
 #include <memory>
 
 namespace {
 
 constexpr int kFlowTimeoutMs = 20000;
 constexpr int kShortTimeoutMs = 400;
+constexpr int kTrickleIntervalMs = 50;
+constexpr int kTricklePieceBytes = 100;
 
 // ---- a small HTTP/1.1 server -------------------------------------------------
 
 struct Route {
   enum Mode {
-    Answer,  // status line, headers and the whole body, then close
-    Hang,    // read the request and never answer
-    CutOff,  // announce the whole body, send half of it, then close
-    Stall,   // announce the whole body, send half of it, then wait forever
+    Answer,    // status line, headers and the whole body, then close
+    Hang,      // read the request and never answer
+    CutOff,    // announce the whole body, send half of it, then close
+    Stall,     // announce the whole body, send half of it, then wait forever
+    Trickle,   // the whole body in small pieces, one every kTrickleIntervalMs
+    NoLength,  // the whole body without announcing its length, then close
   };
   int status = 200;
   QByteArray body;
@@ -74,14 +84,29 @@ private:
     const Route route = m_routes.value(path, Route{404, "not found", Route::Answer, {}});
     if (route.mode == Route::Hang) return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " Status\r\n" +
-                      "Content-Type: application/octet-stream\r\n" +
-                      "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n" + "Connection: close\r\n";
+                      "Content-Type: application/octet-stream\r\n" + "Connection: close\r\n";
+    if (route.mode != Route::NoLength) head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
     if (!route.location.isEmpty()) head += "Location: " + route.location + "\r\n";
     head += "\r\n";
     socket->write(head);
-    if (route.mode == Route::Answer) {
+    if (route.mode == Route::Answer || route.mode == Route::NoLength) {
       socket->write(route.body);
       socket->disconnectFromHost();
+      return;
+    }
+    if (route.mode == Route::Trickle) {
+      // Keeps sending, a little at a time: a slow line that never stops.
+      auto *timer = new QTimer(socket);
+      auto sent = std::make_shared<int>(0);
+      connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = route.body]() {
+        socket->write(body.mid(*sent, kTricklePieceBytes));
+        *sent += kTricklePieceBytes;
+        if (*sent >= body.size()) {
+          timer->stop();
+          socket->disconnectFromHost();
+        }
+      });
+      timer->start(kTrickleIntervalMs);
       return;
     }
     socket->write(route.body.left(route.body.size() / 2));
@@ -195,6 +220,24 @@ QJsonObject listEntry(const QString &name, const QString &md5) {
   return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("md5"), md5}};
 }
 
+// The publisher's key pair of these tests; the model trusts its public half.
+QByteArray g_privateKey;
+QByteArray g_otherPrivateKey;
+
+QString signatureOf(const QByteArray &archive, const QByteArray &privateKey = g_privateKey,
+                    const QString &version = QStringLiteral("1.0.8"), const QString &name = installerName()) {
+  const QByteArray sha256 = QCryptographicHash::hash(archive, QCryptographicHash::Sha256);
+  return QString::fromLatin1(
+      UpdateSignature::sign(privateKey, UpdateSignature::signedMessage(sha256, name, version)).toBase64());
+}
+
+// The installer's entry as the signing tool writes it.
+QJsonObject signedEntry(const QByteArray &archive) {
+  QJsonObject entry = listEntry(installerName(), md5Of(archive));
+  entry.insert(QStringLiteral("signature"), signatureOf(archive));
+  return entry;
+}
+
 QByteArray manifest(const QString &version, const QJsonArray &lists = QJsonArray()) {
   return QJsonDocument(QJsonObject{{QStringLiteral("version"), version}, {QStringLiteral("UpdateLists"), lists}})
       .toJson();
@@ -234,6 +277,23 @@ QMap<QString, QByteArray> treeContent(const QString &directory) {
   return content;
 }
 
+// A .tar.gz of a release tree holding `program` and, if asked, `files` more files.
+// The files hold random bytes, so the archive is about as large as they are.
+QByteArray releaseArchive(const QString &scratch, const QByteArray &program, int files = 0, int fileBytes = 10) {
+  const QString release = scratch + QStringLiteral("/release");
+  QDir(release).removeRecursively();
+  if (!program.isEmpty() && !writeFile(release + QStringLiteral("/veltro-orvik"), program, true)) return {};
+  if (!writeFile(release + QStringLiteral("/bin/restart.sh"), "#!/bin/sh\nexit 0\n", true)) return {};
+  for (int i = 0; i < files; ++i) {
+    QByteArray content(fileBytes, '\0');
+    for (char &byte : content) byte = char(QRandomGenerator::global()->bounded(256));
+    if (!writeFile(release + QStringLiteral("/data/file-%1").arg(i), content)) return {};
+  }
+  const QByteArray archive = tarGz(release);
+  QDir(release).removeRecursively();
+  return archive;
+}
+
 }  // namespace
 
 class TestUpgradeModel : public QObject {
@@ -261,9 +321,18 @@ private slots:
 
   void install_scriptOutcome_data();
   void install_scriptOutcome();
-  void install_realScript_replacesTheInstalledTree();
-  void install_realScript_failureKeepsTheOldTree_data();
-  void install_realScript_failureKeepsTheOldTree();
+  void install_realScript_installsAndSwitchesThePerUserVersion();
+  void install_failureLeavesTheCurrentVersion_data();
+  void install_failureLeavesTheCurrentVersion();
+  void update_signatureRefused_endsInErrorWithoutInstalling_data();
+  void update_signatureRefused_endsInErrorWithoutInstalling();
+  void update_refusedWhereTheProgramMayNotReplaceItself_data();
+  void update_refusedWhereTheProgramMayNotReplaceItself();
+  void check_boundedAndTrustedManifest_data();
+  void check_boundedAndTrustedManifest();
+  void download_slowButMoving_runsToItsEnd();
+  void download_overTheCap_isRefused_data();
+  void download_overTheCap_isRefused();
 
   void restart_runsTheScriptWithOwnPidAndProgram();
   void restartScript_endsTheProcessAndStartsTheProgram();
@@ -273,9 +342,13 @@ private slots:
 
 private:
   void serveUpdate(const QByteArray &archive, const QJsonArray &lists);
-  void serveUpdate(const QByteArray &archive) {
-    serveUpdate(archive, QJsonArray{listEntry(installerName(), md5Of(archive))});
-  }
+  void serveUpdate(const QByteArray &archive) { serveUpdate(archive, QJsonArray{signedEntry(archive)}); }
+  void serveVersion(const QByteArray &archive, const QString &version);
+  // An unpacked release the test pretends to run from, with a user's file beside it.
+  void makeUnpackedRelease(const QString &directory);
+  QString installRoot() const { return orvik::test::homePath() + QStringLiteral("/.local/lib/veltro-orvik"); }
+  // A per-user installation of 1.0.7 as an earlier update would have left it.
+  void makeInstalledVersion();
   void writeFakeInstaller(const QByteArray &body);
   // Runs the check, which must offer the update, then the update until it ends.
   void runUpdate();
@@ -284,7 +357,9 @@ private:
   UpgradeModel *m_model = nullptr;
   std::unique_ptr<HttpServer> m_server;
   QString m_scratch;
+  QString m_unpacked;
   QString m_defaultScriptDirectory;
+  QString m_defaultApplicationDirectory;
   QList<int> m_states;
   QMetaObject::Connection m_stateRecorder;
   int m_testNumber = 0;
@@ -295,6 +370,12 @@ void TestUpgradeModel::initTestCase() {
   SystemConfig::instance()->init();
   m_model = UpgradeModel::instance();
   m_defaultScriptDirectory = m_model->scriptDirectory();
+  m_defaultApplicationDirectory = m_model->applicationDirectory();
+  g_privateKey = UpdateSignature::generatePrivateKeyPem();
+  g_otherPrivateKey = UpdateSignature::generatePrivateKeyPem();
+  QVERIFY(!g_privateKey.isEmpty() && !g_otherPrivateKey.isEmpty());
+  // The test program runs from the build tree, which is never replaced.
+  QVERIFY(!m_model->selfUpdatePossible());
   QCOMPARE(m_model->upgradeState(), UpgradeModel::IDLE);
   QCOMPARE(m_model->versionStatus(), UpgradeModel::CHECKING_PASSED);
   // Construction names the manifest it will ask for.
@@ -306,11 +387,16 @@ void TestUpgradeModel::init() {
   QVERIFY(m_server->listen());
   QJsonObject config = SystemConfig::instance()->readConfigInfo();
   config.insert(QStringLiteral("updateServerRoot"), m_server->root());
-  config.remove(QStringLiteral("updateInstallDir"));
   QVERIFY(SystemConfig::instance()->writeConfigToFile(config));
 
   m_scratch = orvik::test::homePath() + QStringLiteral("/scratch-%1").arg(++m_testNumber);
   QVERIFY(QDir().mkpath(m_scratch));
+  QDir(installRoot()).removeRecursively();
+  m_unpacked = m_scratch + QStringLiteral("/Veltro-Orvik");
+  makeUnpackedRelease(m_unpacked);
+  m_model->setApplicationDirectory(m_unpacked);
+  m_model->setTrustedPublicKey(UpdateSignature::publicKeyOfPrivateKey(g_privateKey));
+  QVERIFY2(m_model->selfUpdatePossible(), qPrintable(m_model->selfUpdateRefusal()));
   m_states.clear();
   m_stateRecorder = connect(m_model, &UpgradeModel::upgradeStateChanged, this,
                             [this]() { m_states.append(int(m_model->upgradeState())); });
@@ -325,9 +411,18 @@ void TestUpgradeModel::cleanup() {
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   m_model->setScriptDirectory(m_defaultScriptDirectory);
+  m_model->setApplicationDirectory(m_defaultApplicationDirectory);
+  m_model->setTrustedPublicKey(UpdateSignature::builtInPublicKey());
   m_model->setRequestTimeoutMs(UpgradeModel::kRequestTimeoutMs);
-  m_model->setDownloadTimeoutMs(UpgradeModel::kDownloadTimeoutMs);
+  m_model->setDownloadStallTimeoutMs(UpgradeModel::kDownloadStallTimeoutMs);
   m_model->setInstallTimeoutMs(UpgradeModel::kInstallTimeoutMs);
+  m_model->setMaxInstallerBytes(UpgradeModel::kMaxInstallerBytes);
+  m_model->setArchiveLimits(UpdateArchive::Limits());
+  // Whatever happened, the release the user runs and the file beside it are untouched.
+  if (!m_unpacked.isEmpty()) {
+    QCOMPARE(readFile(m_unpacked + QStringLiteral("/thesis.docx")), QByteArray("my thesis"));
+    QCOMPARE(readFile(m_unpacked + QStringLiteral("/veltro-orvik")), QByteArray("#!/bin/sh\necho 1.0.7\n"));
+  }
   m_model->resetStatus();
   m_server.reset();
   if (QTest::currentTestFailed())
@@ -339,9 +434,24 @@ void TestUpgradeModel::serveUpdate(const QByteArray &archive, const QJsonArray &
   m_server->setRoute(installerPath(), Route{200, archive, Route::Answer, {}});
 }
 
+void TestUpgradeModel::makeUnpackedRelease(const QString &directory) {
+  QVERIFY(writeFile(directory + QStringLiteral("/veltro-orvik"), "#!/bin/sh\necho 1.0.7\n", true));
+  QVERIFY(writeFile(directory + QStringLiteral("/bin/restart.sh"), "#!/bin/sh\nexit 0\n", true));
+  QVERIFY(writeFile(directory + QStringLiteral("/thesis.docx"), "my thesis"));
+}
+
+void TestUpgradeModel::makeInstalledVersion() {
+  const QString root = installRoot();
+  QVERIFY(writeFile(root + QLatin1Char('/') + QLatin1String(UpdateInstallPlan::kRootMarker), "ours"));
+  QVERIFY(writeFile(root + QStringLiteral("/1.0.7/veltro-orvik"), "#!/bin/sh\necho 1.0.7\n", true));
+  QVERIFY(writeFile(root + QStringLiteral("/1.0.7/") + QLatin1String(UpdateInstallPlan::kVersionMarker), ""));
+  QVERIFY(QFile::link(QStringLiteral("1.0.7"), root + QStringLiteral("/current")));
+}
+
 void TestUpgradeModel::writeFakeInstaller(const QByteArray &body) {
-  // Records its arguments, then does what the test asks of it.
-  const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + m_scratch.toUtf8() + "/install-args'\n" + body;
+  // Records its arguments and the archive it was given, then does what the test asks of it.
+  const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + m_scratch.toUtf8() +
+                            "/install-args'\ncp \"$1\" '" + m_scratch.toUtf8() + "/installed-archive'\n" + body;
   QVERIFY(writeFile(m_scratch + QStringLiteral("/bin/installApp.sh"), script, true));
   m_model->setScriptDirectory(m_scratch);
 }
@@ -484,7 +594,7 @@ void TestUpgradeModel::startUpgrade_afterNoUpdate_resetsToIdleAfterTwoSeconds() 
 // ---- download and verification ------------------------------------------------
 
 void TestUpgradeModel::update_rightDigest_runsThroughEveryStateToCompleted() {
-  const QByteArray archive = QByteArray("installer image ").repeated(50000);
+  const QByteArray archive = releaseArchive(m_scratch, "#!/bin/sh\necho new\n", 2, 300000);
   serveUpdate(archive);
   writeFakeInstaller("exit 0\n");
 
@@ -501,16 +611,23 @@ void TestUpgradeModel::update_rightDigest_runsThroughEveryStateToCompleted() {
   const QString downloaded = UpgradeModel::installerFilePath();
   QVERIFY2(downloaded.startsWith(orvik::test::documentsPath() + QStringLiteral("/Veltro-Orvik/")),
            qPrintable(downloaded));
-  QCOMPARE(readFile(downloaded), archive);
-  QCOMPARE(QFileInfo(downloaded).permissions() &
-               (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
-           QFileDevice::Permissions());
+  QCOMPARE(readFile(m_scratch + QStringLiteral("/installed-archive")), archive);
   QCOMPARE(
       QFileInfo(QFileInfo(downloaded).absolutePath()).permissions() & (QFileDevice::ExeGroup | QFileDevice::ExeOther),
       QFileDevice::Permissions());
-  // The script was told which archive to install into which tree.
-  QCOMPARE(readFile(m_scratch + QStringLiteral("/install-args")),
-           (downloaded + QLatin1Char('\n') + QCoreApplication::applicationDirPath() + QLatin1Char('\n')).toUtf8());
+  // The downloaded archive goes once it is installed.
+  QVERIFY(!QFile::exists(downloaded));
+  // The script was told which archive to install, into which per-user root, as
+  // which version, and where to unpack it first (a new directory in that root).
+  const QStringList args = QString::fromUtf8(readFile(m_scratch + QStringLiteral("/install-args"))).split('\n');
+  QCOMPARE(args.size(), 5);
+  QCOMPARE(args.at(0), downloaded);
+  QCOMPARE(args.at(1), installRoot());
+  QCOMPARE(args.at(2), QStringLiteral("1.0.8"));
+  QVERIFY2(args.at(3).startsWith(installRoot() + QStringLiteral("/.staging-")), qPrintable(args.at(3)));
+  QVERIFY(QFileInfo::exists(installRoot() + QLatin1Char('/') + QLatin1String(UpdateInstallPlan::kRootMarker)));
+  // The restart starts the per-user launcher.
+  QCOMPARE(m_model->restartProgram(), installRoot() + QStringLiteral("/veltro-orvik"));
 
   const QString md5 = md5Of(archive);
   VERIFY_LOG_IN_ORDER(
@@ -518,6 +635,7 @@ void TestUpgradeModel::update_rightDigest_runsThroughEveryStateToCompleted() {
       QStringLiteral("MD5 verification started..."), QStringLiteral("Md5: ") + md5,
       QStringLiteral("Download finished successfully: ") + downloaded, QStringLiteral("Local Md5: ") + md5,
       QStringLiteral("Remote Md5: ") + md5, QStringLiteral("MD5 verification passed"),
+      QStringLiteral("Signature verification passed for version 1.0.8"),
       QStringLiteral("Transitioning to next state: 5"), QStringLiteral("Installation started..."),
       QStringLiteral("Installation completed successfully"), QStringLiteral("Installation completed successfully"),
       QStringLiteral("Transitioning to next state: 6"), QStringLiteral("Installation completed successfully"));
@@ -584,7 +702,7 @@ void TestUpgradeModel::update_downloadFails_endsInErrorNotDownloading() {
   serveUpdate(archive);
   m_server->setRoute(installerPath(), Route{status, archive, Route::Mode(mode), {}});
   writeFakeInstaller("exit 0\n");
-  m_model->setDownloadTimeoutMs(kShortTimeoutMs);
+  m_model->setDownloadStallTimeoutMs(kShortTimeoutMs);
 
   RUN_UPDATE();
 
@@ -608,7 +726,7 @@ void TestUpgradeModel::update_linkPlantedAtDownloadPath_isReplacedNotFollowed() 
   QDir().mkpath(QFileInfo(downloadPath).absolutePath());
   QFile::remove(downloadPath);
   QVERIFY(QFile::link(victim, downloadPath));
-  const QByteArray archive("installer image");
+  const QByteArray archive = releaseArchive(m_scratch, "#!/bin/sh\necho new\n");
   serveUpdate(archive);
   writeFakeInstaller("exit 0\n");
 
@@ -617,12 +735,12 @@ void TestUpgradeModel::update_linkPlantedAtDownloadPath_isReplacedNotFollowed() 
   QCOMPARE(m_model->upgradeState(), UpgradeModel::COMPLETED);
   QCOMPARE(readFile(victim), QByteArray("precious"));
   QVERIFY(!QFileInfo(downloadPath).isSymLink());
-  QCOMPARE(readFile(downloadPath), archive);
+  QCOMPARE(readFile(m_scratch + QStringLiteral("/installed-archive")), archive);
 }
 
 void TestUpgradeModel::startDownload_whileOneRuns_isRefusedAndLeavesItAlone() {
   m_server->setRoute("/slow", Route{200, QByteArray(100000, 'x'), Route::Stall, {}});
-  m_model->setDownloadTimeoutMs(kShortTimeoutMs);
+  m_model->setDownloadStallTimeoutMs(kShortTimeoutMs);
   const std::shared_ptr<UpgradeModel::DownloadState> state = m_model->downloadState();
   const QString first = m_scratch + QStringLiteral("/first.bin");
   const QString second = m_scratch + QStringLiteral("/second.bin");
@@ -690,7 +808,7 @@ void TestUpgradeModel::install_scriptOutcome() {
   QFETCH(int, timeoutMs);
   QFETCH(int, finalState);
   QFETCH(QStringList, logLines);
-  serveUpdate("installer image");
+  serveUpdate(releaseArchive(m_scratch, "#!/bin/sh\necho new\n"));
   m_model->setScriptDirectory(m_scratch);
   if (!script.isEmpty())
     QVERIFY(writeFile(m_scratch + QStringLiteral("/bin/installApp.sh"), "#!/bin/sh\n" + script, executable));
@@ -714,81 +832,298 @@ void TestUpgradeModel::install_scriptOutcome() {
   }
 }
 
-void TestUpgradeModel::install_realScript_replacesTheInstalledTree() {
+// Gone, or only a zombie waiting for a parent that never reaps it.
+bool processGone(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = stat.readAll();
+  const int close = line.lastIndexOf(')');
+  return close > 0 && line.mid(close + 2, 1) == "Z";
+}
+
+void TestUpgradeModel::serveVersion(const QByteArray &archive, const QString &version) {
+  QJsonObject entry = listEntry(installerName(), md5Of(archive));
+  entry.insert(QStringLiteral("signature"), signatureOf(archive, g_privateKey, version));
+  m_server->setRoute(manifestPath(), Route{200, manifest(version, QJsonArray{entry}), Route::Answer, {}});
+  m_server->setRoute(installerPath(), Route{200, archive, Route::Answer, {}});
+}
+
+void TestUpgradeModel::install_realScript_installsAndSwitchesThePerUserVersion() {
   QVERIFY(QFile::exists(m_defaultScriptDirectory + QStringLiteral("/bin/installApp.sh")));
-  const QString installed = m_scratch + QStringLiteral("/Veltro-Orvik");
-  QVERIFY(writeFile(installed + QStringLiteral("/veltro-orvik"), "#!/bin/sh\necho old\n", true));
-  QVERIFY(writeFile(installed + QStringLiteral("/only-in-old"), "old"));
-  const QString release = m_scratch + QStringLiteral("/release");
-  QVERIFY(writeFile(release + QStringLiteral("/veltro-orvik"), "#!/bin/sh\necho new\n", true));
-  QVERIFY(writeFile(release + QStringLiteral("/bin/installApp.sh"), "#!/bin/sh\nexit 0\n", true));
-  const QMap<QString, QByteArray> newTree = treeContent(release);
-  const QByteArray archive = tarGz(release);
-  QVERIFY(!archive.isEmpty());
-  QJsonObject config = SystemConfig::instance()->readConfigInfo();
-  config.insert(QStringLiteral("updateInstallDir"), installed);
-  QVERIFY(SystemConfig::instance()->writeConfigToFile(config));
-  serveUpdate(archive);
+  const QString root = installRoot();
+  const QString launcher = root + QStringLiteral("/veltro-orvik");
+  // Something of the user's inside the root is never removed.
+  const auto runVersion = [&](const QString &version) {
+    serveVersion(releaseArchive(m_scratch, "#!/bin/sh\necho " + version.toUtf8() + "\n"), version);
+    runUpdate();
+  };
 
-  RUN_UPDATE();
-
+  runVersion(QStringLiteral("1.0.8"));
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(m_model->upgradeState(), UpgradeModel::COMPLETED);
-  QCOMPARE(treeContent(installed), newTree);
-  QVERIFY(QFileInfo(installed + QStringLiteral("/veltro-orvik")).isExecutable());
-  // Nothing of the swap is left beside the tree.
-  QCOMPARE(QDir(m_scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-           (QStringList{"Veltro-Orvik", "release"}));
-  VERIFY_LOG_LINE(QStringLiteral("[STDOUT] "), QStringLiteral("Installed into ") + installed);
+  QCOMPARE(QFileInfo(root + QStringLiteral("/current")).symLinkTarget(), root + QStringLiteral("/1.0.8"));
+  QVERIFY(QFileInfo::exists(root + QStringLiteral("/1.0.8/") + QLatin1String(UpdateInstallPlan::kVersionMarker)));
+  QVERIFY(!QFile::exists(UpgradeModel::installerFilePath()));
+  QProcess started;
+  started.start(launcher, QStringList());
+  QVERIFY(started.waitForFinished(10000));
+  QCOMPARE(started.readAllStandardOutput(), QByteArray("1.0.8\n"));
+  QVERIFY(writeFile(root + QStringLiteral("/notes/mine.txt"), "mine"));
+
+  m_model->resetStatus();
+  runVersion(QStringLiteral("1.0.9"));
+  if (QTest::currentTestFailed()) return;
+  m_model->resetStatus();
+  runVersion(QStringLiteral("1.0.10"));
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(m_model->upgradeState(), UpgradeModel::COMPLETED);
+  // The newest is current, the one before it stays (it may be running), older ones the installer made go.
+  QCOMPARE(QFileInfo(root + QStringLiteral("/current")).symLinkTarget(), root + QStringLiteral("/1.0.10"));
+  QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+           (QStringList{QStringLiteral(".veltro-orvik-install-root"), QStringLiteral("1.0.10"), QStringLiteral("1.0.9"),
+                        QStringLiteral("current"), QStringLiteral("notes"), QStringLiteral("veltro-orvik")}));
+  QCOMPARE(readFile(root + QStringLiteral("/notes/mine.txt")), QByteArray("mine"));
+  started.start(launcher, QStringList());
+  QVERIFY(started.waitForFinished(10000));
+  QCOMPARE(started.readAllStandardOutput(), QByteArray("1.0.10\n"));
+  VERIFY_LOG_LINE(QStringLiteral("[STDOUT] "), QStringLiteral("Removing the old version 1.0.8"));
+
+  // Running from 1.0.9 still (never restarted into 1.0.10): an update to 1.0.11 keeps it.
+  m_model->setApplicationDirectory(root + QStringLiteral("/1.0.9"));
+  m_model->resetStatus();
+  runVersion(QStringLiteral("1.0.11"));
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(m_model->upgradeState(), UpgradeModel::COMPLETED);
+  QCOMPARE(QFileInfo(root + QStringLiteral("/current")).symLinkTarget(), root + QStringLiteral("/1.0.11"));
+  for (const char *kept : {"/1.0.9", "/1.0.10", "/1.0.11"}) QVERIFY2(QFileInfo::exists(root + kept), kept);
+  m_model->setApplicationDirectory(m_unpacked);
 }
 
-void TestUpgradeModel::install_realScript_failureKeepsTheOldTree_data() {
-  QTest::addColumn<QString>("archiveKind");
+void TestUpgradeModel::install_failureLeavesTheCurrentVersion_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<int>("errorCode");
   QTest::addColumn<QString>("logLine");
-  QTest::newRow("not an archive") << "garbage"
-                                  << "cannot unpack";
-  QTest::newRow("archive without the program") << "no-program"
-                                               << "does not hold veltro-orvik";
-  QTest::newRow("tree without the program") << "not-installed"
-                                            << "not an installation of veltro-orvik";
-  QTest::newRow("shared program directory") << "shared-bin"
-                                            << "refusing to replace the shared program directory";
+  QTest::newRow("not an archive") << "garbage" << int(UpgradeModel::EXTRACTION_ERROR)
+                                  << "Archive refused: not a gzip stream";
+  QTest::newRow("archive without the program")
+      << "no-program" << int(UpgradeModel::INSTALLATION_ERROR) << "does not hold veltro-orvik";
+  QTest::newRow("unpacks to too much") << "too-large" << int(UpgradeModel::EXTRACTION_ERROR)
+                                       << "Archive refused: it unpacks to more than 20000 bytes";
+  QTest::newRow("too many files") << "too-many" << int(UpgradeModel::EXTRACTION_ERROR)
+                                  << "Archive refused: more than 50 entries";
+  QTest::newRow("root holds files not ours")
+      << "foreign-root" << int(UpgradeModel::INSTALLATION_ERROR) << "holds files the installer did not make";
+  QTest::newRow("installation runs out of time")
+      << "timeout" << int(UpgradeModel::INSTALLATION_ERROR) << "Process timed out after 400 ms";
 }
 
-void TestUpgradeModel::install_realScript_failureKeepsTheOldTree() {
-  QFETCH(QString, archiveKind);
+void TestUpgradeModel::install_failureLeavesTheCurrentVersion() {
+  QFETCH(QString, kind);
+  QFETCH(int, errorCode);
   QFETCH(QString, logLine);
-  const QString treeName =
-      archiveKind == QLatin1String("shared-bin") ? QStringLiteral("bin") : QStringLiteral("Veltro-Orvik");
-  const QString installed = m_scratch + QLatin1Char('/') + treeName;
-  if (archiveKind == QLatin1String("not-installed"))
-    QVERIFY(writeFile(installed + QStringLiteral("/something-else"), "other program"));
+  const QString root = installRoot();
+  if (kind == QLatin1String("foreign-root"))
+    QVERIFY(writeFile(root + QStringLiteral("/notes.txt"), "someone else's"));
   else
-    QVERIFY(writeFile(installed + QStringLiteral("/veltro-orvik"), "#!/bin/sh\necho old\n", true));
-  QVERIFY(writeFile(installed + QStringLiteral("/bin/restart.sh"), "old script"));
-  const QMap<QString, QByteArray> oldTree = treeContent(installed);
+    makeInstalledVersion();
+  const QMap<QString, QByteArray> before = treeContent(root);
+  m_model->setArchiveLimits(UpdateArchive::Limits{20000, 50});
 
-  QByteArray archive = "this is not a gzip stream";
-  if (archiveKind != QLatin1String("garbage")) {
-    const QString release = m_scratch + QStringLiteral("/release");
-    QVERIFY(writeFile(release + QStringLiteral("/README"), "no program here"));
-    if (archiveKind != QLatin1String("no-program"))
-      QVERIFY(writeFile(release + QStringLiteral("/veltro-orvik"), "#!/bin/sh\necho new\n", true));
-    archive = tarGz(release);
-    QVERIFY(!archive.isEmpty());
-    QDir(release).removeRecursively();
+  QByteArray archive = releaseArchive(m_scratch, "#!/bin/sh\necho new\n");
+  if (kind == QLatin1String("garbage")) archive = "this is not a gzip stream";
+  if (kind == QLatin1String("no-program")) archive = releaseArchive(m_scratch, QByteArray());
+  if (kind == QLatin1String("too-large")) archive = releaseArchive(m_scratch, "#!/bin/sh\n", 3, 10000);
+  if (kind == QLatin1String("too-many")) archive = releaseArchive(m_scratch, "#!/bin/sh\n", 60);
+  QVERIFY(!archive.isEmpty());
+  const QString pidFile = m_scratch + QStringLiteral("/child-pid");
+  if (kind == QLatin1String("timeout")) {
+    // Unpacks part of the way, leaves a child running, then hangs.
+    QVERIFY(writeFile(m_scratch + QStringLiteral("/bin/installApp.sh"),
+                      "#!/bin/sh\nmkdir \"$4\" && echo partial > \"$4/partial\"\nmkdir \"$2/$3\"\n"
+                      "sleep 300 &\necho $! > '" +
+                          pidFile.toUtf8() + "'\nwait\n",
+                      true));
+    m_model->setScriptDirectory(m_scratch);
+    m_model->setInstallTimeoutMs(kShortTimeoutMs);
   }
-  QJsonObject config = SystemConfig::instance()->readConfigInfo();
-  config.insert(QStringLiteral("updateInstallDir"), installed);
-  QVERIFY(SystemConfig::instance()->writeConfigToFile(config));
   serveUpdate(archive);
+  QSignalSpy next(m_model, &UpgradeModel::startNextState);
 
   RUN_UPDATE();
 
   QCOMPARE(m_model->upgradeState(), UpgradeModel::ERROR);
-  QCOMPARE(treeContent(installed), oldTree);
-  QCOMPARE(QDir(m_scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{treeName});
-  VERIFY_LOG_LINE(QStringLiteral("[STDERR] "), logLine);
-  VERIFY_LOG_IN_ORDER(QStringLiteral("Installation failed with code: 1"), QStringLiteral("Upgrade failed"));
+  QCOMPARE(int(next.last().at(1).value<UpgradeModel::ErrorCode>()), errorCode);
+  VERIFY_LOG_LINE(logLine);
+  // The installed version, its link and everything else in the root are as they were.
+  QCOMPARE(treeContent(root), before);
+  if (kind != QLatin1String("foreign-root"))
+    QCOMPARE(QFileInfo(root + QStringLiteral("/current")).symLinkTarget(), root + QStringLiteral("/1.0.7"));
+  QVERIFY(!QFile::exists(UpgradeModel::installerFilePath()));
+  if (kind == QLatin1String("timeout")) {
+    const qint64 child = readFile(pidFile).trimmed().toLongLong();
+    QVERIFY(child > 1);
+    QTRY_VERIFY2(processGone(child), "the step's child process ends with it");
+    QVERIFY(!QFile::exists(root + QStringLiteral("/1.0.8")));
+  }
+}
+
+void TestUpgradeModel::update_signatureRefused_endsInErrorWithoutInstalling_data() {
+  const QByteArray archive = QByteArray("installer image ").repeated(1000);
+  QTest::addColumn<QByteArray>("archive");
+  QTest::addColumn<QString>("signature");
+  QTest::addColumn<bool>("keyBuiltIn");
+  QTest::addColumn<QString>("logLine");
+
+  QTest::newRow("unsigned") << archive << QString() << true << "Signature verification failed: no signature published";
+  QTest::newRow("signed by another key") << archive << signatureOf(archive, g_otherPrivateKey) << true
+                                         << "Signature verification failed: the signature does not match";
+  QTest::newRow("signature of another archive")
+      << archive << signatureOf("other bytes") << true << "Signature verification failed: the signature does not match";
+  QTest::newRow("signed for another version") << archive << signatureOf(archive, g_privateKey, "1.0.9") << true
+                                              << "Signature verification failed: the signature does not match";
+  QTest::newRow("signed for another file name")
+      << archive << signatureOf(archive, g_privateKey, "1.0.8", QStringLiteral("other.tar.gz")) << true
+      << "Signature verification failed: the signature does not match";
+  QTest::newRow("not base64") << archive << QStringLiteral("%%%not base64%%%") << true
+                              << "Signature verification failed: no signature published";
+  QTest::newRow("build without a key") << archive << signatureOf(archive) << false
+                                       << "Self-update refused: this build has no update signing key";
+}
+
+void TestUpgradeModel::update_signatureRefused_endsInErrorWithoutInstalling() {
+  QFETCH(QByteArray, archive);
+  QFETCH(QString, signature);
+  QFETCH(bool, keyBuiltIn);
+  QFETCH(QString, logLine);
+  QJsonObject entry = listEntry(installerName(), md5Of(archive));
+  if (!signature.isEmpty()) entry.insert(QStringLiteral("signature"), signature);
+  serveUpdate(archive, QJsonArray{entry});
+  writeFakeInstaller("exit 0\n");
+  if (!keyBuiltIn) m_model->setTrustedPublicKey(QByteArray());
+  QSignalSpy next(m_model, &UpgradeModel::startNextState);
+
+  RUN_UPDATE();
+
+  QCOMPARE(m_model->upgradeState(), UpgradeModel::ERROR);
+  QVERIFY(!next.isEmpty());
+  QCOMPARE(next.last().at(1).value<UpgradeModel::ErrorCode>(),
+           keyBuiltIn ? UpgradeModel::FILE_INTEGRITY_ERROR : UpgradeModel::INSTALLATION_ERROR);
+  QVERIFY2(!QFile::exists(m_scratch + QStringLiteral("/install-args")), "the installation script must not run");
+  QVERIFY2(!QFile::exists(UpgradeModel::installerFilePath()), "a refused download is removed");
+  QVERIFY(!QFileInfo::exists(installRoot()));
+  VERIFY_LOG_IN_ORDER(logLine, QStringLiteral("Upgrade failed"));
+  if (keyBuiltIn) VERIFY_LOG_IN_ORDER(QStringLiteral("Local Md5: "), QStringLiteral("Remote Md5: "), logLine);
+}
+
+void TestUpgradeModel::update_refusedWhereTheProgramMayNotReplaceItself_data() {
+  QTest::addColumn<QString>("applicationDir");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("installed by the package manager") << "/usr/lib/veltro-orvik"
+                                                    << "system's package manager";
+  QTest::newRow("build tree") << QString::fromLocal8Bit(qgetenv("ORVIK_BINARY_DIR")) << "runs from a build tree";
+}
+
+void TestUpgradeModel::update_refusedWhereTheProgramMayNotReplaceItself() {
+  QFETCH(QString, applicationDir);
+  QFETCH(QString, reason);
+  m_model->setApplicationDirectory(applicationDir);
+  QVERIFY(!m_model->selfUpdatePossible());
+  QVERIFY2(m_model->selfUpdateRefusal().contains(reason), qPrintable(m_model->selfUpdateRefusal()));
+  serveUpdate("installer image");
+  writeFakeInstaller("exit 0\n");
+
+  RUN_UPDATE();
+
+  QCOMPARE(m_model->upgradeState(), UpgradeModel::ERROR);
+  VERIFY_LOG_LINE(QStringLiteral("Self-update refused: "), reason);
+  // Nothing was even downloaded.
+  QCOMPARE(m_server->requests(), QList<QByteArray>{manifestPath()});
+  QVERIFY(!QFileInfo::exists(installRoot()));
+}
+
+void TestUpgradeModel::check_boundedAndTrustedManifest_data() {
+  QTest::addColumn<QString>("root");  // empty: the test server
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<QByteArray>("body");
+  QTest::addColumn<QString>("logLine");
+  QTest::newRow("manifest cut short") << QString() << int(Route::CutOff) << manifest("1.0.8").repeated(4)
+                                      << "Network request failed: ";
+  QTest::newRow("manifest over 64 KiB") << QString() << int(Route::Answer)
+                                        << manifest("1.0.8",
+                                                    QJsonArray{listEntry(QString(70000, QLatin1Char('a')), QString())})
+                                        << "Network request failed: the answer is larger than 65536 bytes";
+  QTest::newRow("manifest over 64 KiB, length not announced")
+      << QString() << int(Route::NoLength)
+      << manifest("1.0.8", QJsonArray{listEntry(QString(70000, QLatin1Char('a')), QString())})
+      << "Network request failed: the answer is larger than 65536 bytes";
+  QTest::newRow("version text too long") << QString() << int(Route::Answer)
+                                         << manifest(QStringLiteral("1.0.8") + QString(40, QLatin1Char('x')))
+                                         << "Version text refused: longer than 40 characters";
+  QTest::newRow("plain http to another host")
+      << "http://update.example.test" << int(Route::Answer) << manifest("1.0.8") << "Update server refused: not https";
+}
+
+void TestUpgradeModel::check_boundedAndTrustedManifest() {
+  QFETCH(QString, root);
+  QFETCH(int, mode);
+  QFETCH(QByteArray, body);
+  QFETCH(QString, logLine);
+  m_server->setRoute(manifestPath(), Route{200, body, Route::Mode(mode), {}});
+  if (!root.isEmpty()) {
+    QJsonObject config = SystemConfig::instance()->readConfigInfo();
+    config.insert(QStringLiteral("updateServerRoot"), root);
+    QVERIFY(SystemConfig::instance()->writeConfigToFile(config));
+  }
+  QSignalSpy need(m_model, &UpgradeModel::needToUpdate);
+
+  m_model->queryUpdate();
+
+  QCOMPARE(need.count(), 1);
+  QCOMPARE(need.first().first().toBool(), false);
+  QCOMPARE(m_model->versionStatus(), UpgradeModel::VERSION_LATEST);
+  VERIFY_LOG_LINE(logLine);
+  QVERIFY(!logHasInOrder({QStringLiteral("Update needed.")}));
+  // The whole text of a long version never reaches the log.
+  for (const QString &line : logLines()) QVERIFY(line.size() < 1000);
+}
+
+void TestUpgradeModel::download_slowButMoving_runsToItsEnd() {
+  // 40 pieces, one every 50 ms: two seconds in all, five times the stall limit.
+  const QByteArray archive = releaseArchive(m_scratch, "#!/bin/sh\necho new\n", 1, 3500);
+  QVERIFY(archive.size() > 35 * kTricklePieceBytes);
+  serveUpdate(archive);
+  m_server->setRoute(installerPath(), Route{200, archive, Route::Trickle, {}});
+  writeFakeInstaller("exit 0\n");
+  m_model->setDownloadStallTimeoutMs(kShortTimeoutMs);
+
+  RUN_UPDATE();
+
+  QCOMPARE(m_model->upgradeState(), UpgradeModel::COMPLETED);
+  QCOMPARE(readFile(m_scratch + QStringLiteral("/installed-archive")), archive);
+}
+
+void TestUpgradeModel::download_overTheCap_isRefused_data() {
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<QString>("logLine");
+  QTest::newRow("announced") << int(Route::Answer) << "Download refused: 5000 bytes announced, at most 1000 accepted";
+  QTest::newRow("not announced") << int(Route::NoLength) << "Download refused: larger than 1000 bytes";
+}
+
+void TestUpgradeModel::download_overTheCap_isRefused() {
+  QFETCH(int, mode);
+  QFETCH(QString, logLine);
+  const QByteArray archive(5000, 'x');
+  serveUpdate(archive);
+  m_server->setRoute(installerPath(), Route{200, archive, Route::Mode(mode), {}});
+  writeFakeInstaller("exit 0\n");
+  m_model->setMaxInstallerBytes(1000);
+
+  RUN_UPDATE();
+
+  QCOMPARE(m_model->upgradeState(), UpgradeModel::ERROR);
+  VERIFY_LOG_IN_ORDER(logLine, QStringLiteral("Upgrade failed"));
+  QVERIFY(!QFile::exists(UpgradeModel::installerFilePath()));
+  QVERIFY(!QFile::exists(m_scratch + QStringLiteral("/install-args")));
 }
 
 // ---- restart --------------------------------------------------------------------
@@ -801,7 +1136,8 @@ void TestUpgradeModel::restart_runsTheScriptWithOwnPidAndProgram() {
 
   m_model->restartSoftware();
 
-  QStringList expected{QString::number(QCoreApplication::applicationPid()), QCoreApplication::applicationFilePath()};
+  // This program, or the per-user launcher once an update has been installed.
+  QStringList expected{QString::number(QCoreApplication::applicationPid()), m_model->restartProgram()};
   expected += QCoreApplication::arguments().mid(1);
   QCOMPARE(QString::fromUtf8(readFile(recorded)), expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
   VERIFY_LOG_IN_ORDER(QStringLiteral("Starting software restart"),

@@ -167,7 +167,13 @@ Item {
     UpdateConfirmDialog {
         id: confirmDialog
         objectName: "updateConfirmDialog"
+        selfUpdate: upgradeModel.selfUpdatePossible
         onUpgradeNow: {
+            if (!upgradeModel.selfUpdatePossible) {
+                Qt.openUrlExternally(upgradeModel.downloadPageUrl())
+                upgradeModel.resetStatus()
+                return
+            }
             root.restartProgress()
             progressDialog.open()
             upgradeModel.startUpgrade()

@@ -13,6 +13,14 @@ BaseDialog1 {
 
     closePolicy: Popup.NoAutoClose
 
+    // The shared dialog background closes on a press beside the content; this
+    // one takes the press and keeps the dialog open.
+    background: Item {
+        MouseArea {
+            anchors.fill: parent
+        }
+    }
+
     enter: Transition {
         NumberAnimation {
             property: "opacity"
@@ -63,6 +71,7 @@ BaseDialog1 {
             }
 
             DialogOkButtonArea {
+                objectName: "upgradeMessageButtons"
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: parent.height * 0.08
                 anchors.horizontalCenter: parent.horizontalCenter

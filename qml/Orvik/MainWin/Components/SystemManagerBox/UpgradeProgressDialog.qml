@@ -19,6 +19,14 @@ BaseDialog1 {
 
     closePolicy: Popup.NoAutoClose
 
+    // The shared dialog background closes on a press beside the content; this
+    // one takes the press and keeps the dialog open.
+    background: Item {
+        MouseArea {
+            anchors.fill: parent
+        }
+    }
+
     Column {
         anchors.centerIn: parent
         width: _window.screenWidth * 0.32
