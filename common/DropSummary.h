@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 // Counts things that are dropped (bytes, lines, frames) so that a flood of them
@@ -10,6 +11,16 @@
 class DropSummary {
 public:
   static constexpr qint64 kIntervalMs = 1000;
+
+  // Milliseconds of a monotonic clock shared by every caller in the process.
+  static qint64 nowMs() {
+    static const QElapsedTimer clock = [] {
+      QElapsedTimer started;
+      started.start();
+      return started;
+    }();
+    return clock.elapsed();
+  }
 
   // Notes `count` drops at `nowMs`. Returns the number to report now (this
   // drop and those held back before it), or 0 when they are held back.

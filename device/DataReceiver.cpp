@@ -4,19 +4,7 @@
 #include "LoggerService.h"
 #include "ThreadHandoff.h"
 
-#include <QElapsedTimer>
 #include <QSerialPort>
-
-namespace {
-
-qint64 monotonicMs() {
-  static QElapsedTimer clock;
-  static const bool started = (clock.start(), true);
-  Q_UNUSED(started);
-  return clock.elapsed();
-}
-
-}  // namespace
 
 DataReceiver::DataReceiver(QSerialPort *port, QObject *parent) : QObject(parent), m_port(port) {
   // Delivered on this object's thread after every listener connected before it
@@ -87,7 +75,7 @@ void DataReceiver::onReadyRead() {
   }
   m_dataAvailable.notify_one();
   if (dropped > 0) {
-    if (const qint64 count = m_droppedPendingBytes.note(monotonicMs(), dropped))
+    if (const qint64 count = m_droppedPendingBytes.note(DropSummary::nowMs(), dropped))
       LOG_INFO(QStringLiteral("Line reader behind the port: %1 oldest bytes dropped").arg(count));
   }
 }
@@ -103,7 +91,7 @@ void DataReceiver::workerLoop() {
     int dropped = 0;
     const QList<QByteArray> lines = LineSplitter::splitLines(m_lineBuffer, chunk, &dropped);
     lock.unlock();
-    const qint64 nowMs = monotonicMs();
+    const qint64 nowMs = DropSummary::nowMs();
     if (dropped > 0) {
       if (const qint64 count = m_droppedLineBytes.note(nowMs, dropped))
         LOG_INFO(QStringLiteral("Line buffer too long without line feed, dropped %1 bytes").arg(count));

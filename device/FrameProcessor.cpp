@@ -6,7 +6,6 @@
 #include "SweepAxis.h"
 #include "ThreadHandoff.h"
 
-#include <QElapsedTimer>
 #include <cmath>
 #include <limits>
 
@@ -21,12 +20,6 @@ qint32 mhzTextToHz(const QString &text) {
   return qint32(SweepAxis::mhzToHz(mhz));
 }
 
-qint64 monotonicMs() {
-  static QElapsedTimer clock;
-  static const bool started = (clock.start(), true);
-  Q_UNUSED(started);
-  return clock.elapsed();
-}
 
 }  // namespace
 
@@ -234,7 +227,7 @@ void FrameProcessor::onScanInterrupted(int points) {
   Q_UNUSED(points);
   if (!m_serialModel || !m_serialModel->busy() || m_reaskTimer.isActive())
     return;
-  const qint64 sinceMs = monotonicMs() - m_lastReaskMs;
+  const qint64 sinceMs = DropSummary::nowMs() - m_lastReaskMs;
   if (sinceMs >= kReaskIntervalMs)
     askAgain();
   else
@@ -242,7 +235,7 @@ void FrameProcessor::onScanInterrupted(int points) {
 }
 
 void FrameProcessor::askAgain() {
-  m_lastReaskMs = monotonicMs();
+  m_lastReaskMs = DropSummary::nowMs();
   const QString status = FreqScanSetModel::instance()->scanStatus();
   if (status != QLatin1String("single") && status != QLatin1String("continuous"))
     return;
@@ -296,7 +289,7 @@ void FrameProcessor::handleSerialData(const QByteArray &data) {
   }
   m_dataAvailable.notify_one();
   if (droppedBytes > 0) {
-    if (const qint64 count = m_droppedRawBytes.note(monotonicMs(), droppedBytes))
+    if (const qint64 count = m_droppedRawBytes.note(DropSummary::nowMs(), droppedBytes))
       LOG_INFO(QStringLiteral("Decoder behind the port: %1 oldest bytes dropped").arg(count));
   }
 }
@@ -323,7 +316,7 @@ void FrameProcessor::readerLoop() {
       }
     }
     lock.unlock();
-    const qint64 nowMs = monotonicMs();
+    const qint64 nowMs = DropSummary::nowMs();
     if (droppedFrames > 0) {
       if (const qint64 count = m_droppedFrames.note(nowMs, droppedFrames))
         LOG_INFO(QStringLiteral("Decoder behind the port: %1 oldest frames dropped").arg(count));
@@ -376,7 +369,7 @@ void FrameProcessor::decoderLoop() {
       // Only a whole sweep has a place on the frequency axis: the analyser
       // measured the first k points of the requested grid, and spread over
       // the range they would show every level at a wrong frequency.
-      if (const qint64 count = m_interruptedFrames.note(monotonicMs()))
+      if (const qint64 count = m_interruptedFrames.note(DropSummary::nowMs()))
         LOG_INFO(QStringLiteral("Interrupted scan dropped: %1 of %2 points, asking again (%3 frames)")
                      .arg(decoded.recordCount)
                      .arg(kScanPoints)
