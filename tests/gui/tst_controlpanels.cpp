@@ -21,7 +21,8 @@ namespace {
 using orvik::test::findVisual;
 
 // The simulator every test of this file talks to.
-const QStringList kSimulatorArgs = {"--seed", "3", "--sweep-ms", "150", "--name", "panel-sim"};
+// A tinySA Ultra: the device box must name it, not show its first entry.
+const QStringList kSimulatorArgs = {"--model", "ultra", "--seed", "3", "--sweep-ms", "150", "--name", "panel-sim"};
 
 int indexOfPort(const QString &portName) {
   return orvik::test::indexOfPort(SerialPortModel::instance()->portList(), portName);
@@ -215,6 +216,9 @@ void TestControlPanels::connectButton_connectsOnce_blocksSelection_andLampBlinks
 
   QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
   QCOMPARE(statusText(), QStringLiteral("已连接"));
+  // The device box names the model that answered the handshake.
+  QCOMPARE(m_model->analyserModelName(), QStringLiteral("tinySA Ultra"));
+  QCOMPARE(item("deviceCombox")->property("displayText").toString(), QStringLiteral("tinySA Ultra"));
   QVERIFY(item("scanControlBox")->isEnabled());
   QVERIFY(!item("deviceSelectButton")->isEnabled());
   QVERIFY(!item("portSelectButton")->isEnabled());
@@ -304,6 +308,8 @@ void TestControlPanels::connectButton_whenConnected_disconnects_andLampGoesDarkA
   click(item("connectButton"));
   QCOMPARE(m_model->connectState(), SerialPortModel::DISCONNECTED);
   QCOMPARE(statusText(), QStringLiteral("未连接"));
+  QVERIFY(m_model->analyserModelName().isEmpty());
+  QCOMPARE(item("deviceCombox")->property("displayText").toString(), QStringLiteral("tinySA"));
   QCOMPARE(lampSource(), kLampOn);  // goes dark a moment later
   QVERIFY(!item("scanControlBox")->isEnabled());
   QCOMPARE(m_scanSettings->scanStatus(), QStringLiteral("stop"));
