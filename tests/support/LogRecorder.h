@@ -3,22 +3,21 @@
 // Records the text of every message while it exists (the models log through the
 // LOG_* helpers) and passes each one on to the handler it replaced.
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <mutex>
 
 namespace orvik::test {
 
 class LogRecorder {
 public:
   LogRecorder() {
-    QMutexLocker lock(&mutex());
+    std::lock_guard<std::mutex> lock(mutex());
     previous() = qInstallMessageHandler(&LogRecorder::handle);
   }
   ~LogRecorder() {
-    QMutexLocker lock(&mutex());
+    std::lock_guard<std::mutex> lock(mutex());
     qInstallMessageHandler(previous());
     previous() = nullptr;
     messages().clear();
@@ -27,7 +26,7 @@ public:
   LogRecorder &operator=(const LogRecorder &) = delete;
 
   QStringList take() {
-    QMutexLocker lock(&mutex());
+    std::lock_guard<std::mutex> lock(mutex());
     QStringList taken;
     taken.swap(messages());
     return taken;
@@ -54,14 +53,16 @@ private:
   static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
     QtMessageHandler next = nullptr;
     {
-      QMutexLocker lock(&mutex());
+      std::lock_guard<std::mutex> lock(mutex());
       messages().append(text);
       next = previous();
     }
     if (next) next(type, context, text);
   }
-  static QMutex &mutex() {
-    static QMutex m;
+  // A standard mutex, so that ThreadSanitizer sees the hand-over even when
+  // the lock is contended (QMutex's slow path is inside uninstrumented Qt).
+  static std::mutex &mutex() {
+    static std::mutex m;
     return m;
   }
   static QStringList &messages() {
