@@ -62,6 +62,20 @@ int matchingSceneSweep(const QVector<int> &levels,
   return -1;
 }
 
+// AddressSanitizer keeps freed memory in quarantine (256 MiB by default), so
+// resident memory says nothing about the program's own use under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryMeaningful = false;
+#else
+constexpr bool kResidentMemoryMeaningful = true;
+#endif
+#else
+constexpr bool kResidentMemoryMeaningful = true;
+#endif
+
 // Resident memory of this process in MiB.
 double residentMib() {
   QFile status(QStringLiteral("/proc/self/statm"));
@@ -343,7 +357,8 @@ private slots:
     sampler.stop();
     qInfo("flood %s: RSS %.1f MiB before, %.1f MiB peak; %d log lines in %d ms; calm after %lld ms",
           qPrintable(kind), rssBefore, rssPeak, messages, kFloodMs, calm.elapsed());
-    QVERIFY2(rssPeak - rssBefore < 100.0, qPrintable(QString::number(rssPeak - rssBefore)));
+    if (kResidentMemoryMeaningful)
+      QVERIFY2(rssPeak - rssBefore < 100.0, qPrintable(QString::number(rssPeak - rssBefore)));
     // A few lines a second: the drop summaries and the sweep commands, never a line per byte or per line.
     QVERIFY2(messages < 20 * (kFloodMs / 1000 + 2), qPrintable(QString::number(messages)));
     // Afterwards the analyser answers again: sweeps are published.
