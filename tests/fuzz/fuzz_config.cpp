@@ -8,6 +8,7 @@
 // used is finite.
 
 #include "FileReadWrite.h"
+#include "FuzzRequire.h"
 #include "StoredValue.h"
 
 #include <QDir>
@@ -21,14 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+using fuzz::require;
 
-void require(bool condition, const char *what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant violated: %s\n", what);
-    std::abort();
-  }
-}
+namespace {
 
 QString scratchFile() {
   static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orvik-fuzz-config-XXXXXX"));

@@ -9,6 +9,7 @@
 // does not depend on how the stream was chunked.
 
 #include "FrameCodec.h"
+#include "FuzzRequire.h"
 #include "LineSplitter.h"
 
 #include <QByteArrayList>
@@ -17,19 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+using fuzz::require;
+
 namespace {
 
 constexpr int kExpectedPoints = 1000;
 constexpr int kMaxChunkBytes = 200;
 constexpr int kMinLevelDbm = FrameCodec::rawToDbm(0);
 constexpr int kMaxLevelDbm = FrameCodec::rawToDbm(65535);
-
-void require(bool condition, const char *what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant violated: %s\n", what);
-    std::abort();
-  }
-}
 
 bool wellFormed(const QByteArray &frame) {
   if (frame.size() < 2 || frame.front() != '{' || frame.back() != '}' || (frame.size() - 2) % 3 != 0) return false;

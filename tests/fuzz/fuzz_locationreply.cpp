@@ -5,22 +5,15 @@
 // cap is not read at all.
 
 #include "LocationReply.h"
+#include "FuzzRequire.h"
 #include "PresetFormat.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+using fuzz::require;
 
-void require(bool condition, const char *what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant violated: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QByteArray body(reinterpret_cast<const char *>(data), int(size));

@@ -8,20 +8,16 @@
 // accepts, loading accepts too, with no more points.
 
 #include "PresetFormat.h"
+#include "FuzzRequire.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+using fuzz::require;
 
-void require(bool condition, const char *what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant violated: %s\n", what);
-    std::abort();
-  }
-}
+namespace {
 
 void checkAccepted(const PresetFormat::Preset &preset) {
   require(preset.points.size() <= PresetFormat::kMaxPoints, "at most the stated number of points");

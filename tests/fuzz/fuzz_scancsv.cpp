@@ -7,6 +7,7 @@
 // with points and no errors is ok.
 
 #include "ScanCsv.h"
+#include "FuzzRequire.h"
 
 #include <QRegularExpression>
 
@@ -15,16 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+using fuzz::require;
 
-void require(bool condition, const char *what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant violated: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QByteArray content(reinterpret_cast<const char *>(data), int(size));

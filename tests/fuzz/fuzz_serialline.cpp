@@ -9,22 +9,18 @@
 // whatever came before it.
 
 #include "FrameCodec.h"
+#include "FuzzRequire.h"
 #include "LineSplitter.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+using fuzz::require;
+
 namespace {
 
 constexpr int kMaxChunkBytes = 300;
-
-void require(bool condition, const char *what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant violated: %s\n", what);
-    std::abort();
-  }
-}
 
 void checkLine(const QByteArray &line) {
   require(!line.isEmpty(), "an empty line was reported");

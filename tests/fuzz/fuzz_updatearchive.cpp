@@ -7,6 +7,7 @@
 // signature is either absent or decoded from base64.
 
 #include "UpdateArchive.h"
+#include "FuzzRequire.h"
 #include "UpdateManifest.h"
 
 #include <QByteArray>
@@ -15,16 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+using fuzz::require;
 
-void require(bool condition, const char *what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant violated: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
