@@ -56,6 +56,19 @@ void setCounters(benchmark::State &state, int channels, int firstFit) {
   state.counters["firstFit"] = firstFit;
 }
 
+// The channels found for one request, by the search or by first-fit alone;
+// *firstFit gets the first-fit count of the same request.
+QVector<int> channelsOf(const Coordination::Request &request, bool search, int *firstFit) {
+  if (!search) {
+    const QVector<int> found = Coordination::firstFit(request);
+    *firstFit = found.size();
+    return found;
+  }
+  const Coordination::Result result = Coordination::coordinate(request);
+  *firstFit = result.firstFitCount;
+  return result.channelsKhz;
+}
+
 // --- the command-line request ------------------------------------------------
 
 void runCliRequest(benchmark::State &state, bool search) {
@@ -65,15 +78,7 @@ void runCliRequest(benchmark::State &state, bool search) {
   for (auto _ : state) {
     const ScanCsv::ReadResult scan = ScanCsv::read(file);
     const Coordination::Request request = requestOf(scan.points, 450.0, 950.0, 100);
-    QVector<int> found;
-    if (search) {
-      const Coordination::Result result = Coordination::coordinate(request);
-      found = result.channelsKhz;
-      firstFit = result.firstFitCount;
-    } else {
-      found = Coordination::firstFit(request);
-      firstFit = found.size();
-    }
+    const QVector<int> found = channelsOf(request, search, &firstFit);
     QByteArray output;
     for (int khz : found) output += Coordination::formatMhz(khz).toLatin1() + '\n';
     benchmark::DoNotOptimize(output.data());
@@ -105,13 +110,7 @@ void runRebuild(benchmark::State &state, bool search) {
   for (auto _ : state) {
     Coordination::mergeMaxHold(hold, sweeps[i++ % sweeps.size()]);
     const Coordination::Request request = requestOf(hold, 450.0, 950.0, 16);
-    if (search) {
-      const Coordination::Result result = Coordination::coordinate(request);
-      channels = result.channelsKhz.size();
-      firstFit = result.firstFitCount;
-    } else {
-      channels = firstFit = Coordination::firstFit(request).size();
-    }
+    channels = channelsOf(request, search, &firstFit).size();
     benchmark::ClobberMemory();
   }
   setCounters(state, channels, firstFit);
@@ -134,13 +133,7 @@ void runWindow(benchmark::State &state, bool search) {
   int channels = 0;
   int firstFit = 0;
   for (auto _ : state) {
-    if (search) {
-      const Coordination::Result result = Coordination::coordinate(request);
-      channels = result.channelsKhz.size();
-      firstFit = result.firstFitCount;
-    } else {
-      channels = firstFit = Coordination::firstFit(request).size();
-    }
+    channels = channelsOf(request, search, &firstFit).size();
     benchmark::ClobberMemory();
   }
   setCounters(state, channels, firstFit);

@@ -16,7 +16,8 @@ const QByteArray kVersionCommand = QByteArrayLiteral("version\r\n");
 // one input (it would answer this command with its usage text).
 const QByteArray kHighInputCommand = QByteArrayLiteral("mode high input\r\n");
 const QByteArray kHardwareVersionPrefix = QByteArrayLiteral("HW Version:");
-constexpr int kMaxHardwareVersionChars = 64;
+// The device's version texts are shown and logged: a few dozen characters at most.
+constexpr int kMaxVersionTextChars = 64;
 }
 
 SerialPortModel *SerialPortModel::instance() {
@@ -77,12 +78,12 @@ void SerialPortModel::checkBanner(const QByteArray &line) {
   const FrameCodec::AnalyserModel model = FrameCodec::bannerModel(line);
   if (model != FrameCodec::AnalyserModel::Unknown) {
     m_analyserModel = model;
-    m_firmwareVersion = FrameCodec::bannerVersion(line);
+    m_firmwareVersion = FrameCodec::bannerVersion(line).left(kMaxVersionTextChars);
     m_connected = true;
     emit statusChanged();
   } else if (m_connected && line.startsWith(kHardwareVersionPrefix)) {
     // An Ultra names its hardware on the line after the version.
-    m_hardwareVersion = QString::fromLatin1(line.left(kMaxHardwareVersionChars)).trimmed();
+    m_hardwareVersion = QString::fromLatin1(line.left(kMaxVersionTextChars)).trimmed();
   }
 }
 

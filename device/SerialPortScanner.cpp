@@ -106,21 +106,25 @@ QStringList SerialPortScanner::deviceNodes() {
       .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-void SerialPortScanner::onScanTimeout() {
-  const QStringList nodes = deviceNodes();
+bool SerialPortScanner::SystemScanSchedule::nextTick(const QStringList &nodes) {
   ++m_ticksSinceSystemScan;
-  if (nodes != m_lastSeenNodes) {
-    m_lastSeenNodes = nodes;
+  if (nodes != m_seenNodes) {
+    m_seenNodes = nodes;
     m_ticksSinceNodesChanged = 0;
   } else if (m_ticksSinceNodesChanged <= kSettleTicks) {
     ++m_ticksSinceNodesChanged;
   }
-  if (systemScanDue(m_haveSystemPorts, m_deviceNodes, nodes, m_ticksSinceSystemScan, m_ticksSinceNodesChanged)) {
+  if (!systemScanDue(m_haveSystemPorts, m_scannedNodes, nodes, m_ticksSinceSystemScan, m_ticksSinceNodesChanged))
+    return false;
+  m_haveSystemPorts = true;
+  m_scannedNodes = nodes;
+  m_ticksSinceSystemScan = 0;
+  return true;
+}
+
+void SerialPortScanner::onScanTimeout() {
+  if (m_schedule.nextTick(deviceNodes()))
     m_systemPorts = systemPorts();
-    m_haveSystemPorts = true;
-    m_deviceNodes = nodes;
-    m_ticksSinceSystemScan = 0;
-  }
   QVariantList newList = m_systemPorts.records;
   appendVirtualPorts(newList, m_systemPorts.count);
   if (newList == m_currentList)

@@ -40,6 +40,20 @@ public:
   // ticksSinceNodesChanged: ticks since the device names last changed (0: at this tick).
   static bool systemScanDue(bool haveSystemPorts, const QStringList &lastNodes, const QStringList &nodes,
                             int ticksSinceSystemScan, int ticksSinceNodesChanged = kSettleTicks + 1);
+  // The schedule of the system's answers, tick by tick: nextTick() with the
+  // names in the device directory tells whether this tick asks the system.
+  class SystemScanSchedule {
+  public:
+    bool nextTick(const QStringList &nodes);
+
+  private:
+    bool m_haveSystemPorts = false;
+    QStringList m_scannedNodes;  // as the last system scan saw them
+    QStringList m_seenNodes;     // as the last tick saw them
+    int m_ticksSinceSystemScan = 0;
+    int m_ticksSinceNodesChanged = kSettleTicks + 1;
+  };
+
   // The names in the device directory ("/dev"), sorted.
   static QStringList deviceNodes();
   // The directory whose links to character devices are listed as ports.
@@ -64,10 +78,6 @@ private:
 
   QTimer m_scanTimer;
   QVariantList m_currentList;
-  bool m_haveSystemPorts = false;
   SystemPorts m_systemPorts;
-  QStringList m_deviceNodes;     // as the last system scan saw them
-  QStringList m_lastSeenNodes;   // as the last tick saw them
-  int m_ticksSinceSystemScan = 0;
-  int m_ticksSinceNodesChanged = kSettleTicks + 1;
+  SystemScanSchedule m_schedule;
 };

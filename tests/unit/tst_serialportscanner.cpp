@@ -141,31 +141,17 @@ private slots:
     QFETCH(int, descriptionDelayTicks);
     const QStringList before{"null", "tty0"};
     const QStringList after{"null", "tty0", "ttyACM0"};
-    // Walk the ticks as onScanTimeout does, from a settled state; the node appears at tick 1.
-    QStringList scannedNodes = before;
-    QStringList seenNodes = before;
-    int sinceScan = 0;
-    int sinceChange = SerialPortScanner::kSettleTicks + 1;
-    const int appearTick = 1;
+    // The scanner's own schedule, settled before the node appears at tick 1.
+    SerialPortScanner::SystemScanSchedule schedule;
+    for (int tick = 0; tick < 3 * SerialPortScanner::kSystemScanEveryTicks; ++tick)
+      schedule.nextTick(before);
+    const int usableTick = 1 + descriptionDelayTicks;
     int listedTick = -1;
     for (int tick = 1; tick <= 40 && listedTick < 0; ++tick) {
-      const QStringList nodes = tick >= appearTick ? after : before;
-      ++sinceScan;
-      if (nodes != seenNodes) {
-        seenNodes = nodes;
-        sinceChange = 0;
-      } else if (sinceChange <= SerialPortScanner::kSettleTicks) {
-        ++sinceChange;
-      }
-      if (SerialPortScanner::systemScanDue(true, scannedNodes, nodes, sinceScan, sinceChange)) {
-        scannedNodes = nodes;
-        sinceScan = 0;
-        if (tick >= appearTick + descriptionDelayTicks)
-          listedTick = tick;
-      }
+      if (schedule.nextTick(after) && tick >= usableTick)
+        listedTick = tick;
     }
     QVERIFY(listedTick >= 0);
-    const int usableTick = appearTick + descriptionDelayTicks;
     QVERIFY2((listedTick - usableTick) * 500 <= 1000, qPrintable(QStringLiteral("listed at tick %1").arg(listedTick)));
   }
 
