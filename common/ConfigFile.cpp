@@ -14,6 +14,8 @@ void ConfigFile::init() {
   if (!QDir(FileReadWrite::DEAFULT_DIR_PATH).exists() &&
       !FileReadWrite::createDir(FileReadWrite::DEAFULT_DIR_PATH, errorMessage))
     LOG_INFO(errorMessage);
+  for (const QString &path : FileReadWrite::removeUnfinishedSaves(FileReadWrite::DEAFULT_DIR_PATH))
+    LOG_INFO(QStringLiteral("Unfinished save removed: %1").arg(path));
 
   // A dangling link counts as present: it is judged (and kept) like any other odd entry.
   if (QFileInfo::exists(m_path) || FileReadWrite::isSymLink(m_path)) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -177,6 +178,17 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString &errorMessa
     return false;
   }
   return true;
+}
+
+QStringList removeUnfinishedSaves(const QString &dir) {
+  static const QRegularExpression unfinished(QStringLiteral("^.+\\.dov\\.[A-Za-z0-9]{6}$"));
+  QStringList removed;
+  const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QFileInfo &entry : entries) {
+    if (entry.isSymLink() || !unfinished.match(entry.fileName()).hasMatch()) continue;
+    if (QFile::remove(entry.absoluteFilePath())) removed.append(entry.absoluteFilePath());
+  }
+  return removed;
 }
 
 bool isSymLink(const QString &path) {

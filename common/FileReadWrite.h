@@ -45,6 +45,11 @@ bool parseJsonObject(const QByteArray &bytes, QJsonObject &object, QString &erro
 // An existing directory sets "<path> is exit" and succeeds; otherwise the
 // directory is created with its parents ("Failed to create directory: <path>" on failure).
 bool createDir(const QString &path, QString &errorMessage);
+
+// Removes what a write killed between linking its finished temporary file
+// into the folder and renaming it over the target leaves behind: regular files
+// named "<name>.dov.XXXXXX" (the atomic writer's pattern). Returns their paths.
+QStringList removeUnfinishedSaves(const QString &dir);
 // Reads a regular file of at most maxBytes without ever blocking; anything else is refused.
 bool readFile(const QString &path, QByteArray &bytes, QString &errorMessage, qint64 maxBytes = kMaxConfigFileBytes);
 // Replaces the file atomically; refuses a link whose target lies outside the application data directory.

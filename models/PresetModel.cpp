@@ -76,6 +76,8 @@ void PresetModel::init() {
 
 void PresetModel::reconcileIndex(QJsonArray &presets) {
   const QString dir = FileReadWrite::DEAFULT_PRESET_DIR_PATH;
+  for (const QString &path : FileReadWrite::removeUnfinishedSaves(dir))
+    LOG_INFO(QStringLiteral("Unfinished save removed: %1").arg(path));
   bool changed = false;
   QSet<QString> named;
   QSet<QString> names;

@@ -16,7 +16,11 @@ import shutil
 import signal
 import subprocess
 import sys
+import re
 import tempfile
+
+# What the atomic writer leaves when killed between linking and renaming.
+UNFINISHED = re.compile(r".+\.dov\.[A-Za-z0-9]{6}$")
 
 
 def load(path):
@@ -27,12 +31,18 @@ def load(path):
 def check(data_dir, done, begun):
     """Problems with the files in data_dir after a kill; done/begun: the last completed and started generation."""
     problems = []
+    unfinished = set()
     config_dir = os.path.join(data_dir, "config")
     preset_dir = os.path.join(data_dir, "preset")
     documents = {}
     for directory in (config_dir, preset_dir):
         for name in sorted(os.listdir(directory)) if os.path.isdir(directory) else []:
             path = os.path.join(directory, name)
+            if UNFINISHED.match(name):
+                # A kill between linking the finished temporary file in and renaming it
+                # over the target; the program removes it at its next start (checked below).
+                unfinished.add(path)
+                continue
             if not name.endswith(".dov"):
                 problems.append(f"stray file {path}")
                 continue
@@ -58,7 +68,7 @@ def check(data_dir, done, begun):
     for path in unindexed:
         if len(documents[path].get("Values", [])) != 1000:
             problems.append(f"unindexed {path} is not whole")
-    return problems, len(documents), len(unindexed)
+    return problems, len(documents), len(unindexed), unfinished
 
 
 def main():
@@ -77,6 +87,7 @@ def main():
     failures = 0
     files = 0
     unindexed = 0
+    left_unfinished = set()
     try:
         for round_number in range(1, args.rounds + 1):
             generation_on_disk = json_generation(data_dir)
@@ -104,7 +115,10 @@ def main():
                 elif word == "config":
                     done = int(value)
             landed[lines[-1][0]] += 1
-            problems, count, orphans = check(data_dir, done, begun)
+            problems, count, orphans, unfinished = check(data_dir, done, begun)
+            # The run after a kill starts by removing what that kill left unfinished.
+            problems += [f"unfinished save not removed at start: {path}" for path in unfinished & left_unfinished]
+            left_unfinished = unfinished
             files += count
             unindexed = orphans
             if problems:

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -158,6 +159,28 @@ class TestConfig : public QObject {
   Q_OBJECT
 
 private slots:
+  // A write killed between linking its finished temporary file into the folder
+  // and renaming it over the target leaves "<name>.dov.XXXXXX": removed at the
+  // next start; nothing else is touched.
+  void unfinishedSaves_areRemovedAndNothingElse() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto make = [&](const QString &name) {
+      QFile file(dir.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("{\"half\":");
+    };
+    make(QStringLiteral("Veltro_Orvik.dov.Ab3xY9"));
+    make(QStringLiteral("Veltro_Orvik.dov"));
+    make(QStringLiteral("notes.dov.bak"));
+    make(QStringLiteral("Veltro_User.dov.kept-20261212-101010"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("Veltro_Orvik.dov")), dir.filePath(QStringLiteral("x.dov.Qw12er"))));
+    const QStringList removed = FileReadWrite::removeUnfinishedSaves(dir.path());
+    QCOMPARE(removed, QStringList{dir.filePath(QStringLiteral("Veltro_Orvik.dov.Ab3xY9"))});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name),
+             (QStringList{"Veltro_Orvik.dov", "Veltro_User.dov.kept-20261212-101010", "notes.dov.bak", "x.dov.Qw12er"}));
+  }
+
   void initTestCase();
   void init();
 
