@@ -1,4 +1,4 @@
-#include "ApplicationContext.h"
+#include "app/ApplicationContext.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
-#include "BaseApplication.h"
+#include "app/BaseApplication.h"
 
-#include "ConfigService.h"
-#include "WinManager.h"
+#include "common/ConfigService.h"
+#include "app/WinManager.h"
 
 #include <QScreen>
 

@@ -1,8 +1,8 @@
-#include "DeclarativeWindow.h"
+#include "app/DeclarativeWindow.h"
 
-#include "ApplicationContext.h"
-#include "TintedIconProvider.h"
-#include "WinManager.h"
+#include "app/ApplicationContext.h"
+#include "app/TintedIconProvider.h"
+#include "app/WinManager.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Window.h"
+#include "app/Window.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BaseApplication.h"
+#include "app/BaseApplication.h"
 
 #include <QTimer>
 

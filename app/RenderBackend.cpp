@@ -1,4 +1,4 @@
-#include "RenderBackend.h"
+#include "app/RenderBackend.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -1,4 +1,4 @@
-#include "SlidingStackedWidget.h"
+#include "app/SlidingStackedWidget.h"
 
 #include <QLabel>
 #include <QParallelAnimationGroup>

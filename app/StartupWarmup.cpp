@@ -1,6 +1,6 @@
-#include "StartupWarmup.h"
+#include "app/StartupWarmup.h"
 
-#include "LoggerService.h"
+#include "common/LoggerService.h"
 
 #include <QImage>
 #include <QPainter>

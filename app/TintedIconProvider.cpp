@@ -1,6 +1,6 @@
-#include "TintedIconProvider.h"
+#include "app/TintedIconProvider.h"
 
-#include "LoggerService.h"
+#include "common/LoggerService.h"
 
 #include <QColor>
 #include <QPainter>

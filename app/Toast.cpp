@@ -1,6 +1,6 @@
-#include "Toast.h"
+#include "app/Toast.h"
 
-#include "WinManager.h"
+#include "app/WinManager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "WinManager.h"
+#include "app/WinManager.h"
 
-#include "DeclarativeWindow.h"
-#include "SlidingStackedWidget.h"
-#include "Toast.h"
+#include "app/DeclarativeWindow.h"
+#include "app/SlidingStackedWidget.h"
+#include "app/Toast.h"
 
 #include <QApplication>
 #include <QEvent>

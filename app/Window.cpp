@@ -1,6 +1,6 @@
-#include "Window.h"
+#include "app/Window.h"
 
-#include "WinManager.h"
+#include "app/WinManager.h"
 
 Window::Window(const QString &name, QWidget *parent) : QWidget(parent), m_name(name) {
   setGeometry(WinManager::instance()->getWindowArea());

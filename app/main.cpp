@@ -1,4 +1,4 @@
-#include "EmtApplication.h"
+#include "app/EmtApplication.h"
 
 #include <csignal>
 

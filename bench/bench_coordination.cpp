@@ -11,10 +11,10 @@
 //  - the verifier on the largest set.
 // Counters: channels found and first-fit's count for the same request.
 
-#include "Coordination.h"
-#include "CsvFormat.h"
-#include "ScanCsv.h"
-#include "SimScene.h"
+#include "coordination/Coordination.h"
+#include "results/CsvFormat.h"
+#include "coordination/ScanCsv.h"
+#include "tools/tinysa-sim/SimScene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // decoding one full 1000-point result frame as it arrives from the port, and
 // splitting the same traffic into text lines.
 
-#include "FrameCodec.h"
-#include "LineSplitter.h"
+#include "device/FrameCodec.h"
+#include "device/LineSplitter.h"
 
 #include <benchmark/benchmark.h>
 

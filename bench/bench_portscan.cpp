@@ -2,7 +2,7 @@
 // serial ports, the whole scan including the virtual-ports directory, and a
 // tick that reuses the system's earlier answer.
 
-#include "SerialPortScanner.h"
+#include "device/SerialPortScanner.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "ConfigFile.h"
+#include "common/ConfigFile.h"
 
-#include "FileReadWrite.h"
-#include "LoggerService.h"
+#include "common/FileReadWrite.h"
+#include "common/LoggerService.h"
 
 #include <QDir>
 #include <QFileInfo>

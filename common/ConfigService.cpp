@@ -1,4 +1,4 @@
-#include "ConfigService.h"
+#include "common/ConfigService.h"
 
 #include <QDateTime>
 

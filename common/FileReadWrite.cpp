@@ -1,4 +1,4 @@
-#include "FileReadWrite.h"
+#include "common/FileReadWrite.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "LoggerService.h"
+#include "common/LoggerService.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,6 +1,6 @@
-#include "SystemConfig.h"
+#include "common/SystemConfig.h"
 
-#include "FileReadWrite.h"
+#include "common/FileReadWrite.h"
 
 SystemConfig *SystemConfig::m_instance = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigFile.h"
+#include "common/ConfigFile.h"
 
 // Owner of the system configuration file (scan settings, switches, last serial port).
 class SystemConfig : public ConfigFile {

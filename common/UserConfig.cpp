@@ -1,7 +1,7 @@
-#include "UserConfig.h"
+#include "common/UserConfig.h"
 
-#include "FileReadWrite.h"
-#include "LoggerService.h"
+#include "common/FileReadWrite.h"
+#include "common/LoggerService.h"
 
 UserConfig *UserConfig::m_instance = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigFile.h"
+#include "common/ConfigFile.h"
 
 // Owner of the user configuration file (the index of saved presets).
 class UserConfig : public ConfigFile {

@@ -1,8 +1,8 @@
-#include "DataReceiver.h"
+#include "device/DataReceiver.h"
 
-#include "LineSplitter.h"
-#include "LoggerService.h"
-#include "ThreadHandoff.h"
+#include "device/LineSplitter.h"
+#include "common/LoggerService.h"
+#include "common/ThreadHandoff.h"
 
 #include <QSerialPort>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DropSummary.h"
+#include "common/DropSummary.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "FrameCodec.h"
+#include "device/FrameCodec.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "FrameProcessor.h"
+#include "device/FrameProcessor.h"
 
-#include "FreqScanSetModel.h"
-#include "LoggerService.h"
-#include "SerialPortModel.h"
-#include "SweepAxis.h"
-#include "ThreadHandoff.h"
+#include "scan/FreqScanSetModel.h"
+#include "common/LoggerService.h"
+#include "device/SerialPortModel.h"
+#include "scan/SweepAxis.h"
+#include "common/ThreadHandoff.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DropSummary.h"
-#include "FrameCodec.h"
+#include "common/DropSummary.h"
+#include "device/FrameCodec.h"
 
 #include <QByteArray>
 #include <QList>

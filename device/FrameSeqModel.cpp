@@ -1,7 +1,7 @@
-#include "FrameSeqModel.h"
+#include "device/FrameSeqModel.h"
 
-#include "FrameProcessor.h"
-#include "ThreadHandoff.h"
+#include "device/FrameProcessor.h"
+#include "common/ThreadHandoff.h"
 
 FrameSeqModel *FrameSeqModel::instance() {
   static FrameSeqModel *const s_instance = new FrameSeqModel();

@@ -1,4 +1,4 @@
-#include "LineSplitter.h"
+#include "device/LineSplitter.h"
 
 namespace LineSplitter {
 

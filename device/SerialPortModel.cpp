@@ -1,10 +1,10 @@
-#include "SerialPortModel.h"
+#include "device/SerialPortModel.h"
 
-#include "DataReceiver.h"
-#include "FrameCodec.h"
-#include "LoggerService.h"
-#include "SystemConfig.h"
-#include "ThreadHandoff.h"
+#include "device/DataReceiver.h"
+#include "device/FrameCodec.h"
+#include "common/LoggerService.h"
+#include "common/SystemConfig.h"
+#include "common/ThreadHandoff.h"
 
 #include <QJsonObject>
 

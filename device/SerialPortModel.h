@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FrameCodec.h"
-#include "Fsm.h"
-#include "SerialPortScanner.h"
+#include "device/FrameCodec.h"
+#include "common/Fsm.h"
+#include "device/SerialPortScanner.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -1,4 +1,4 @@
-#include "SerialPortScanner.h"
+#include "device/SerialPortScanner.h"
 
 #include <QDir>
 #include <QFileInfo>

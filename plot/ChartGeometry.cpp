@@ -1,4 +1,4 @@
-#include "ChartGeometry.h"
+#include "plot/ChartGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ConfigUtils.h"
+#include "plot/ConfigUtils.h"
 
 #include <qcustomplot.h>
 

@@ -1,6 +1,6 @@
-#include "CustomMenu.h"
+#include "plot/CustomMenu.h"
 
-#include "CustomIconStyle.h"
+#include "plot/CustomIconStyle.h"
 
 #include <QKeySequence>
 #include <QWidgetAction>

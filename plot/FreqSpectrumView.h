@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ChartGeometry.h"
-#include "QBasePlotGraph.h"
-#include "QBaseWidgetPlot.h"
-#include "RightButtonMenu.h"
-#include "SweepAxis.h"
+#include "plot/ChartGeometry.h"
+#include "plot/QBasePlotGraph.h"
+#include "plot/QBaseWidgetPlot.h"
+#include "plot/RightButtonMenu.h"
+#include "scan/SweepAxis.h"
 
 #include <QPointF>
 #include <QFont>

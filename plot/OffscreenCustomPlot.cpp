@@ -1,4 +1,4 @@
-#include "OffscreenCustomPlot.h"
+#include "plot/OffscreenCustomPlot.h"
 
 #include <QVector>
 

@@ -1,4 +1,4 @@
-#include "QBasePlotAxis.h"
+#include "plot/QBasePlotAxis.h"
 
 #include <qcustomplot.h>
 

@@ -1,4 +1,4 @@
-#include "QBasePlotGraph.h"
+#include "plot/QBasePlotGraph.h"
 
 #include <qcustomplot.h>
 

@@ -1,4 +1,4 @@
-#include "QBasePlotGrid.h"
+#include "plot/QBasePlotGrid.h"
 
 #include <qcustomplot.h>
 

@@ -1,4 +1,4 @@
-#include "QBasePlotXAxis.h"
+#include "plot/QBasePlotXAxis.h"
 
 #include <qcustomplot.h>
 

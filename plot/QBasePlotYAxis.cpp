@@ -1,4 +1,4 @@
-#include "QBasePlotYAxis.h"
+#include "plot/QBasePlotYAxis.h"
 
 #include <qcustomplot.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QBasePlotAxis.h"
+#include "plot/QBasePlotAxis.h"
 
 #include <QString>
 #include <QVector>

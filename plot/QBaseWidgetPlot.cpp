@@ -1,4 +1,4 @@
-#include "QBaseWidgetPlot.h"
+#include "plot/QBaseWidgetPlot.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "OffscreenCustomPlot.h"
-#include "QBasePlotGrid.h"
-#include "QBasePlotXAxis.h"
-#include "QBasePlotYAxis.h"
+#include "plot/OffscreenCustomPlot.h"
+#include "plot/QBasePlotGrid.h"
+#include "plot/QBasePlotXAxis.h"
+#include "plot/QBasePlotYAxis.h"
 
 #include <QColor>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "RightButtonMenu.h"
+#include "plot/RightButtonMenu.h"
 
 #include <QAction>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CustomMenu.h"
+#include "plot/CustomMenu.h"
 
 #include <QList>
 #include <QString>

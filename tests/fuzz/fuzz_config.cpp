@@ -7,9 +7,9 @@
 // document written back reads back as the same object; every stored number
 // used is finite.
 
-#include "FileReadWrite.h"
-#include "FuzzRequire.h"
-#include "StoredValue.h"
+#include "common/FileReadWrite.h"
+#include "tests/fuzz/FuzzRequire.h"
+#include "scan/StoredValue.h"
 
 #include <QDir>
 #include <QFile>

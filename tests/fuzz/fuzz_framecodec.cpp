@@ -8,9 +8,9 @@
 // frame is accounted for; no byte is lost or counted twice; and the result
 // does not depend on how the stream was chunked.
 
-#include "FrameCodec.h"
-#include "FuzzRequire.h"
-#include "LineSplitter.h"
+#include "device/FrameCodec.h"
+#include "tests/fuzz/FuzzRequire.h"
+#include "device/LineSplitter.h"
 
 #include <QByteArrayList>
 

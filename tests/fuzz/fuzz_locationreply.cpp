@@ -4,9 +4,9 @@
 // Invariants: the text is never longer than a preset keeps; a body over the
 // cap is not read at all.
 
-#include "LocationReply.h"
-#include "FuzzRequire.h"
-#include "PresetFormat.h"
+#include "results/LocationReply.h"
+#include "tests/fuzz/FuzzRequire.h"
+#include "results/PresetFormat.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -7,8 +7,8 @@
 // within its stated length; a refusal always says why; whatever importing
 // accepts, loading accepts too, with no more points.
 
-#include "PresetFormat.h"
-#include "FuzzRequire.h"
+#include "results/PresetFormat.h"
+#include "tests/fuzz/FuzzRequire.h"
 
 #include <cmath>
 #include <cstdint>

@@ -6,8 +6,8 @@
 // line number lies inside the file; the error list stays bounded; a result
 // with points and no errors is ok.
 
-#include "ScanCsv.h"
-#include "FuzzRequire.h"
+#include "coordination/ScanCsv.h"
+#include "tests/fuzz/FuzzRequire.h"
 
 #include <QRegularExpression>
 

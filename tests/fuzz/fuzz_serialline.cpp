@@ -8,9 +8,9 @@
 // and after a reset (a new connection) a clean banner line is recognised
 // whatever came before it.
 
-#include "FrameCodec.h"
-#include "FuzzRequire.h"
-#include "LineSplitter.h"
+#include "device/FrameCodec.h"
+#include "tests/fuzz/FuzzRequire.h"
+#include "device/LineSplitter.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,9 +6,9 @@
 // says why; a manifest's version is never longer than its bound, and a
 // signature is either absent or decoded from base64.
 
-#include "UpdateArchive.h"
-#include "FuzzRequire.h"
-#include "UpdateManifest.h"
+#include "update/UpdateArchive.h"
+#include "tests/fuzz/FuzzRequire.h"
+#include "update/UpdateManifest.h"
 
 #include <QByteArray>
 

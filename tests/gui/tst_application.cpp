@@ -1,8 +1,8 @@
-#include "ApplicationContext.h"
-#include "EmtApplication.h"
-#include "TestSupport.h"
-#include "WinManager.h"
-#include "Window.h"
+#include "app/ApplicationContext.h"
+#include "app/EmtApplication.h"
+#include "tests/support/TestSupport.h"
+#include "app/WinManager.h"
+#include "app/Window.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,13 +1,13 @@
 // The device and scan panels of the main page, driven by clicks, with the real
 // models behind them and the analyser simulator on a pseudo-terminal.
 
-#include "DeclarativeWindow.h"
-#include "FrameSeqModel.h"
-#include "FreqScanSetModel.h"
-#include "SerialPortModel.h"
-#include "SystemConfig.h"
-#include "SimulatorProcess.h"
-#include "TestSupport.h"
+#include "app/DeclarativeWindow.h"
+#include "device/FrameSeqModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "device/SerialPortModel.h"
+#include "common/SystemConfig.h"
+#include "tests/support/SimulatorProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,8 +1,8 @@
 // Work held back until a widget's first paint (the automatic update check
 // after the main window's first picture).
 
-#include "FirstPaint.h"
-#include "TestSupport.h"
+#include "app/FirstPaint.h"
+#include "tests/support/TestSupport.h"
 
 #include <QWidget>
 

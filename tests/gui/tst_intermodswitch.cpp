@@ -6,18 +6,18 @@
 // priority-frequency search, as before; the export writes the selected
 // entries through the save-as menu and Qt's save dialog.
 
-#include "Coordination.h"
-#include "DeclarativeWindow.h"
-#include "FileDialogAnswer.h"
-#include "FrameSeqModel.h"
-#include "FreqScanSetModel.h"
-#include "LogRecorder.h"
-#include "MonitorModel.h"
-#include "MonitorPointRules.h"
-#include "SerialPortModel.h"
-#include "SimulatorProcess.h"
-#include "SystemConfig.h"
-#include "TestSupport.h"
+#include "coordination/Coordination.h"
+#include "app/DeclarativeWindow.h"
+#include "tests/support/FileDialogAnswer.h"
+#include "device/FrameSeqModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/support/LogRecorder.h"
+#include "analysis/MonitorModel.h"
+#include "analysis/MonitorPointRules.h"
+#include "device/SerialPortModel.h"
+#include "tests/support/SimulatorProcess.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 // The main page's frame: it loads without QML warnings, its title bar follows
 // the full-window flag, its panels follow the page size, and it is drawn dark.
 
-#include "ApplicationContext.h"
-#include "ConfigService.h"
-#include "DeclarativeWindow.h"
-#include "FreqScanSetModel.h"
-#include "LayoutCheck.h"
-#include "MarkModel.h"
-#include "MonitorModel.h"
-#include "TestSupport.h"
-#include "VariantListModel.h"
-#include "WinManager.h"
+#include "app/ApplicationContext.h"
+#include "common/ConfigService.h"
+#include "app/DeclarativeWindow.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/support/LayoutCheck.h"
+#include "analysis/MarkModel.h"
+#include "analysis/MonitorModel.h"
+#include "tests/support/TestSupport.h"
+#include "common/VariantListModel.h"
+#include "app/WinManager.h"
 
 #include <QFile>
 #include <QFontDatabase>

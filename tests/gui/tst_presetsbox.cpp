@@ -3,17 +3,17 @@
 // with the location from a local HTTP server, the library list, and the media
 // menus. File dialogs are Qt's own, answered by the test.
 
-#include "DeclarativeWindow.h"
-#include "FileDialogAnswer.h"
-#include "FreqScanSetModel.h"
-#include "LayoutCheck.h"
-#include "LogRecorder.h"
-#include "MonitorModel.h"
-#include "PresetModel.h"
-#include "ResModel.h"
-#include "SystemConfig.h"
-#include "TestSupport.h"
-#include "VideoModel.h"
+#include "app/DeclarativeWindow.h"
+#include "tests/support/FileDialogAnswer.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/support/LayoutCheck.h"
+#include "tests/support/LogRecorder.h"
+#include "analysis/MonitorModel.h"
+#include "results/PresetModel.h"
+#include "results/ResModel.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
+#include "results/VideoModel.h"
 
 #include <QFile>
 #include <QJsonObject>

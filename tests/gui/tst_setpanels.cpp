@@ -3,18 +3,18 @@
 // page with the real models behind them. The one-click scan needs a connected
 // analyser, which the simulator provides on a pseudo-terminal.
 
-#include "DeclarativeWindow.h"
-#include "FrameSeqModel.h"
-#include "FreqScanSetModel.h"
-#include "LayoutCheck.h"
-#include "MarkModel.h"
-#include "MarkPalette.h"
-#include "MonitorModel.h"
-#include "SerialPortModel.h"
-#include "SimulatorProcess.h"
-#include "SystemConfig.h"
-#include "TestSupport.h"
-#include "TintedIconProvider.h"
+#include "app/DeclarativeWindow.h"
+#include "device/FrameSeqModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/support/LayoutCheck.h"
+#include "analysis/MarkModel.h"
+#include "analysis/MarkPalette.h"
+#include "analysis/MonitorModel.h"
+#include "device/SerialPortModel.h"
+#include "tests/support/SimulatorProcess.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
+#include "app/TintedIconProvider.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

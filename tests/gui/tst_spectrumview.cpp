@@ -3,20 +3,20 @@
 // the mouse drives the tracker, the bands and the wheel, the overlays land at
 // their computed pixels, and the context menu offers the right entries.
 
-#include "ApplicationContext.h"
-#include "ChartGeometry.h"
-#include "DeclarativeWindow.h"
-#include "EmtApplication.h"
-#include "FrameSeqModel.h"
-#include "FreqScanSetModel.h"
-#include "FreqSpectrumView.h"
-#include "MarkModel.h"
-#include "MonitorModel.h"
-#include "RightButtonMenu.h"
-#include "SystemConfig.h"
-#include "TestSupport.h"
-#include "VideoModel.h"
-#include "WinManager.h"
+#include "app/ApplicationContext.h"
+#include "plot/ChartGeometry.h"
+#include "app/DeclarativeWindow.h"
+#include "app/EmtApplication.h"
+#include "device/FrameSeqModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "plot/FreqSpectrumView.h"
+#include "analysis/MarkModel.h"
+#include "analysis/MonitorModel.h"
+#include "plot/RightButtonMenu.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
+#include "results/VideoModel.h"
+#include "app/WinManager.h"
 
 #include <QAction>
 #include <QPainter>

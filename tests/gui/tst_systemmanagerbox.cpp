@@ -2,12 +2,12 @@
 // server on 127.0.0.1: its status texts, the about box, the download page,
 // and how it leads the user through an update and its end.
 
-#include "DeclarativeWindow.h"
-#include "SystemConfig.h"
-#include "TestSupport.h"
-#include "UpdatePlatform.h"
-#include "UpdateSignature.h"
-#include "UpgradeModel.h"
+#include "app/DeclarativeWindow.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
+#include "update/UpdatePlatform.h"
+#include "update/UpdateSignature.h"
+#include "update/UpgradeModel.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "ApplicationContext.h"
-#include "DeclarativeWindow.h"
-#include "SlidingStackedWidget.h"
-#include "TestSupport.h"
-#include "Toast.h"
-#include "WinManager.h"
-#include "WindowFit.h"
+#include "app/ApplicationContext.h"
+#include "app/DeclarativeWindow.h"
+#include "app/SlidingStackedWidget.h"
+#include "tests/support/TestSupport.h"
+#include "app/Toast.h"
+#include "app/WinManager.h"
+#include "app/WindowFit.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -4,10 +4,10 @@
 // verifier, quietness in the scan and at least as many channels as
 // first-fit; and its exit codes for found, fewer and bad input.
 
-#include "Coordination.h"
-#include "CsvFormat.h"
-#include "SimScene.h"
-#include "TestSupport.h"
+#include "coordination/Coordination.h"
+#include "results/CsvFormat.h"
+#include "tools/tinysa-sim/SimScene.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "DataReceiver.h"
-#include "FileReadWrite.h"
-#include "FrameProcessor.h"
-#include "FrameSeqModel.h"
-#include "FreqScanSetModel.h"
-#include "SerialPortModel.h"
-#include "SimScene.h"
-#include "SimulatorProcess.h"
-#include "SystemConfig.h"
-#include "TestSupport.h"
+#include "device/DataReceiver.h"
+#include "common/FileReadWrite.h"
+#include "device/FrameProcessor.h"
+#include "device/FrameSeqModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "device/SerialPortModel.h"
+#include "tools/tinysa-sim/SimScene.h"
+#include "tests/support/SimulatorProcess.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,12 +2,12 @@
 // download with its digest and signature, the installation into the per-user
 // location, the installation scripts and the restart.
 
-#include "SystemConfig.h"
-#include "TestSupport.h"
-#include "UpdateInstallPlan.h"
-#include "UpdatePlatform.h"
-#include "UpdateSignature.h"
-#include "UpgradeModel.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
+#include "update/UpdateInstallPlan.h"
+#include "update/UpdatePlatform.h"
+#include "update/UpdateSignature.h"
+#include "update/UpgradeModel.h"
 
 #include <QCryptographicHash>
 #include <QDir>

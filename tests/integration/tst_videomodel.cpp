@@ -3,11 +3,11 @@
 // ends only the process the model started, and the toggle and its refusals
 // behave as the interface expects. The file dialog is Qt's own, answered here.
 
-#include "CapturePlatform.h"
-#include "FileDialogAnswer.h"
-#include "LogRecorder.h"
-#include "TestSupport.h"
-#include "VideoModel.h"
+#include "results/CapturePlatform.h"
+#include "tests/support/FileDialogAnswer.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/TestSupport.h"
+#include "results/VideoModel.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "ApplicationContext.h"
-#include "DeclarativeWindow.h"
-#include "EmtApplication.h"
-#include "SystemConfig.h"
-#include "UserConfig.h"
+#include "app/ApplicationContext.h"
+#include "app/DeclarativeWindow.h"
+#include "app/EmtApplication.h"
+#include "common/SystemConfig.h"
+#include "common/UserConfig.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "ConfigService.h"
-#include "FileReadWrite.h"
-#include "SystemConfig.h"
-#include "TestSupport.h"
-#include "UserConfig.h"
+#include "common/ConfigService.h"
+#include "common/FileReadWrite.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
+#include "common/UserConfig.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -4,9 +4,9 @@
 // first-fit, and first-fit itself matches a plain walk that asks the verifier
 // for every candidate.
 
-#include "Coordination.h"
-#include "SweepSamples.h"
-#include "TestSupport.h"
+#include "coordination/Coordination.h"
+#include "tests/unit/SweepSamples.h"
+#include "tests/support/TestSupport.h"
 
 #include <cmath>
 #include <random>

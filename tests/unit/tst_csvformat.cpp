@@ -1,11 +1,11 @@
 // The CSV export: the exact layout of a table, the time-stamped names, and
 // ResModel's save flow through Qt's own dialog (answered by the test).
 
-#include "CsvFormat.h"
-#include "FileDialogAnswer.h"
-#include "LogRecorder.h"
-#include "ResModel.h"
-#include "TestSupport.h"
+#include "results/CsvFormat.h"
+#include "tests/support/FileDialogAnswer.h"
+#include "tests/support/LogRecorder.h"
+#include "results/ResModel.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

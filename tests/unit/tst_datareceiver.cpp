@@ -1,6 +1,6 @@
-#include "DataReceiver.h"
-#include "TestSupport.h"
-#include "ThreadHandoff.h"
+#include "device/DataReceiver.h"
+#include "tests/support/TestSupport.h"
+#include "common/ThreadHandoff.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "FrameCodec.h"
-#include "TestSupport.h"
+#include "device/FrameCodec.h"
+#include "tests/support/TestSupport.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "FrameProcessor.h"
-#include "FrameSeqModel.h"
-#include "FreqScanSetModel.h"
-#include "SerialPortModel.h"
-#include "SystemConfig.h"
-#include "TestSupport.h"
+#include "device/FrameProcessor.h"
+#include "device/FrameSeqModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "device/SerialPortModel.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
 #include <algorithm>

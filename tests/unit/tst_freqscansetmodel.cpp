@@ -1,8 +1,8 @@
-#include "FileReadWrite.h"
-#include "FreqRange.h"
-#include "FreqScanSetModel.h"
-#include "SystemConfig.h"
-#include "TestSupport.h"
+#include "common/FileReadWrite.h"
+#include "scan/FreqRange.h"
+#include "scan/FreqScanSetModel.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
-#include "Fsm.h"
-#include "TestSupport.h"
+#include "common/Fsm.h"
+#include "tests/support/TestSupport.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "LineSplitter.h"
-#include "TestSupport.h"
+#include "device/LineSplitter.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

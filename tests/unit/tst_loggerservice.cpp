@@ -1,5 +1,5 @@
-#include "LoggerService.h"
-#include "TestSupport.h"
+#include "common/LoggerService.h"
+#include "tests/support/TestSupport.h"
 
 #include <unistd.h>
 #include <QDir>

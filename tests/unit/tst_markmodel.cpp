@@ -1,10 +1,10 @@
 // The eight mark slots: which sweep point each type shows, edits from the
 // tracking panel, the change signal, and the slot list as QML sees it.
 
-#include "MarkItem.h"
-#include "MarkModel.h"
-#include "MarkPalette.h"
-#include "TestSupport.h"
+#include "analysis/MarkItem.h"
+#include "analysis/MarkModel.h"
+#include "analysis/MarkPalette.h"
+#include "tests/support/TestSupport.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>

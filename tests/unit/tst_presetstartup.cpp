@@ -4,11 +4,11 @@
 // dropped. The store reads its index once, when it is created, so each case
 // starts the store in a child process of this test with a HOME of its own.
 
-#include "FileReadWrite.h"
-#include "LogRecorder.h"
-#include "PresetModel.h"
-#include "TestSupport.h"
-#include "UserConfig.h"
+#include "common/FileReadWrite.h"
+#include "tests/support/LogRecorder.h"
+#include "results/PresetModel.h"
+#include "tests/support/TestSupport.h"
+#include "common/UserConfig.h"
 
 #include <QApplication>
 #include <QDir>

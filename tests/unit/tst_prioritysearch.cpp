@@ -1,10 +1,10 @@
 // The fast priority-frequency search against the stage-by-stage reference:
 // identical points in identical order on structured and random sweeps.
 
-#include "PrioritySearch.h"
-#include "PrioritySearchReference.h"
-#include "SweepSamples.h"
-#include "TestSupport.h"
+#include "analysis/PrioritySearch.h"
+#include "tests/unit/PrioritySearchReference.h"
+#include "tests/unit/SweepSamples.h"
+#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 

@@ -2,8 +2,8 @@
 // from real graphics processors by their GL_RENDERER names, and a backend the
 // user names is left alone.
 
-#include "RenderBackend.h"
-#include "TestSupport.h"
+#include "app/RenderBackend.h"
+#include "tests/support/TestSupport.h"
 
 #include <QQuickWindow>
 

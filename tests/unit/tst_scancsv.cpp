@@ -1,8 +1,8 @@
 // Reading two-column scan files: the application's export, other writers'
 // layouts, and bad lines reported with their numbers.
 
-#include "ScanCsv.h"
-#include "TestSupport.h"
+#include "coordination/ScanCsv.h"
+#include "tests/support/TestSupport.h"
 
 Q_DECLARE_METATYPE(QVector<QPointF>)
 

@@ -1,5 +1,5 @@
-#include "SerialPortScanner.h"
-#include "TestSupport.h"
+#include "device/SerialPortScanner.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 // default, like any other invalid value. The settings model reads the
 // configuration once, when it is created, so this test writes it first.
 
-#include "FileReadWrite.h"
-#include "FreqScanSetModel.h"
-#include "StoredValue.h"
-#include "SystemConfig.h"
-#include "TestSupport.h"
+#include "common/FileReadWrite.h"
+#include "scan/FreqScanSetModel.h"
+#include "scan/StoredValue.h"
+#include "common/SystemConfig.h"
+#include "tests/support/TestSupport.h"
 
 #include <QJsonObject>
 #include <cmath>

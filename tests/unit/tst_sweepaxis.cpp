@@ -3,8 +3,8 @@
 // strictly ascending, never below the start or above the stop; dense sweeps
 // share grid frequencies and keep the strongest level of the points at each.
 
-#include "SweepAxis.h"
-#include "TestSupport.h"
+#include "scan/SweepAxis.h"
+#include "tests/support/TestSupport.h"
 
 #include <cmath>
 

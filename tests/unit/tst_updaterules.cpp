@@ -2,13 +2,13 @@
 // looking inside an archive before unpacking it, and where an update may be
 // installed.
 
-#include "TestSupport.h"
-#include "UpdateArchive.h"
-#include "UpdateHttp.h"
-#include "UpdateInstallPlan.h"
-#include "UpdateManifest.h"
-#include "UpdatePlatform.h"
-#include "UpdateSignature.h"
+#include "tests/support/TestSupport.h"
+#include "update/UpdateArchive.h"
+#include "update/UpdateHttp.h"
+#include "update/UpdateInstallPlan.h"
+#include "update/UpdateManifest.h"
+#include "update/UpdatePlatform.h"
+#include "update/UpdateSignature.h"
 
 #include <QCryptographicHash>
 #include <QDir>

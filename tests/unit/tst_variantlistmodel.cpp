@@ -1,5 +1,5 @@
-#include "TestSupport.h"
-#include "VariantListModel.h"
+#include "tests/support/TestSupport.h"
+#include "common/VariantListModel.h"
 
 #include <QSignalSpy>
 

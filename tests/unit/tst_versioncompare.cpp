@@ -1,7 +1,7 @@
 // Reading version texts and deciding whether the server's version is newer.
 
-#include "TestSupport.h"
-#include "VersionCompare.h"
+#include "tests/support/TestSupport.h"
+#include "update/VersionCompare.h"
 
 class TestVersionCompare : public QObject {
   Q_OBJECT

@@ -6,8 +6,8 @@
 // Prints one frequency a line (MHz, three decimals, ascending). Exit 0 when N
 // channels were found, 3 when fewer (the list is still printed), 2 on bad input.
 
-#include "Coordination.h"
-#include "ScanCsv.h"
+#include "coordination/Coordination.h"
+#include "coordination/ScanCsv.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

@@ -9,9 +9,9 @@
 //       name, version). Upload it beside the archive below the platform's
 //       directory of the server ("/linux" or "/macos").
 
-#include "UpdateInstallPlan.h"
-#include "UpdateManifest.h"
-#include "UpdateSignature.h"
+#include "update/UpdateInstallPlan.h"
+#include "update/UpdateManifest.h"
+#include "update/UpdateSignature.h"
 
 #include <QCoreApplication>
 #include <QFile>

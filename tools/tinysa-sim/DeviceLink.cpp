@@ -1,4 +1,4 @@
-#include "DeviceLink.h"
+#include "tools/tinysa-sim/DeviceLink.h"
 
 #include <unistd.h>
 #include <QDir>

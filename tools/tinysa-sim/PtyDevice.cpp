@@ -1,4 +1,4 @@
-#include "PtyDevice.h"
+#include "tools/tinysa-sim/PtyDevice.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>

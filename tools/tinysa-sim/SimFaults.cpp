@@ -1,4 +1,4 @@
-#include "SimFaults.h"
+#include "tools/tinysa-sim/SimFaults.h"
 
 namespace tinysasim {
 

@@ -1,6 +1,6 @@
-#include "SimFrame.h"
+#include "tools/tinysa-sim/SimFrame.h"
 
-#include "SimRandom.h"
+#include "tools/tinysa-sim/SimRandom.h"
 
 #include <algorithm>
 #include <cmath>

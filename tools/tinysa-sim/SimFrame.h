@@ -3,8 +3,8 @@
 // The scanraw answer: the binary frame, its faults and the way it leaves the
 // device (chunks of at most one USB packet, spread over the sweep time).
 
-#include "SimFaults.h"
-#include "SimScene.h"
+#include "tools/tinysa-sim/SimFaults.h"
+#include "tools/tinysa-sim/SimScene.h"
 
 #include <QByteArray>
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "SimOptions.h"
+#include "tools/tinysa-sim/SimOptions.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 
 // The simulator's command line.
 
-#include "SimShell.h"
+#include "tools/tinysa-sim/SimShell.h"
 
 #include <QString>
 #include <QStringList>

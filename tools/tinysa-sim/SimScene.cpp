@@ -1,6 +1,6 @@
-#include "SimScene.h"
+#include "tools/tinysa-sim/SimScene.h"
 
-#include "SimRandom.h"
+#include "tools/tinysa-sim/SimRandom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SimShell.h"
+#include "tools/tinysa-sim/SimShell.h"
 
 #include <QRegularExpression>
 #include <algorithm>

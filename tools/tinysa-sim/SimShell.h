@@ -6,9 +6,9 @@
 // firmware, it reads no input while a command is still running, so commands
 // sent in one go are answered one after the other.
 
-#include "SimFaults.h"
-#include "SimFrame.h"
-#include "SimScene.h"
+#include "tools/tinysa-sim/SimFaults.h"
+#include "tools/tinysa-sim/SimFrame.h"
+#include "tools/tinysa-sim/SimScene.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,10 @@
 // tinysa-sim: a tinySA analyser on a pseudo-terminal, for development and tests.
 
-#include "DeviceLink.h"
-#include "PtyDevice.h"
-#include "SimOptions.h"
-#include "SimScene.h"
-#include "SimShell.h"
+#include "tools/tinysa-sim/DeviceLink.h"
+#include "tools/tinysa-sim/PtyDevice.h"
+#include "tools/tinysa-sim/SimOptions.h"
+#include "tools/tinysa-sim/SimScene.h"
+#include "tools/tinysa-sim/SimShell.h"
 
 #include <cmath>
 #include <fcntl.h>

@@ -7,11 +7,11 @@
 // --click presses the named item first (in order), so the places of what it
 // opens (menus, dialogs) are printed too. Runs on the offscreen platform.
 
-#include "ApplicationContext.h"
-#include "DeclarativeWindow.h"
-#include "EmtApplication.h"
-#include "SystemConfig.h"
-#include "UserConfig.h"
+#include "app/ApplicationContext.h"
+#include "app/DeclarativeWindow.h"
+#include "app/EmtApplication.h"
+#include "common/SystemConfig.h"
+#include "common/UserConfig.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

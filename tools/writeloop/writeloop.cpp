@@ -8,10 +8,10 @@
 //   preset <n>    the preset "loop-<n>" (file and index entry) is saved
 //   removed <k>   the preset "loop-<k>" is removed again (index entry and file)
 
-#include "LoggerService.h"
-#include "PresetModel.h"
-#include "SystemConfig.h"
-#include "UserConfig.h"
+#include "common/LoggerService.h"
+#include "results/PresetModel.h"
+#include "common/SystemConfig.h"
+#include "common/UserConfig.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,0 +1,89 @@
+#include "results/ResModel.h"
+
+#include "results/CsvFormat.h"
+#include "common/LoggerService.h"
+#include "analysis/MonitorModel.h"
+#include "common/VariantListModel.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QSaveFile>
+#include <QTextStream>
+
+ResModel *ResModel::m_instance = nullptr;
+
+ResModel *ResModel::instance() {
+  if (!m_instance) m_instance = new ResModel();
+  return m_instance;
+}
+
+ResModel::ResModel(QObject *parent) : QObject(parent) {}
+
+void ResModel::saveCsv(const QString &defaultFileName, const QVector<QPointF> &points) {
+  if (points.isEmpty()) {
+    LOG_INFO(QStringLiteral("没有频谱图数据可供保存"));
+    return;
+  }
+  const QString path =
+      getSaveFilePath(QStringLiteral("CSV"), defaultFileName, QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+  if (path.isEmpty()) {
+    LOG_INFO(QStringLiteral("取消保存频谱图数据"));
+    return;
+  }
+  // Written to a temporary file that replaces the target only when complete, so a
+  // failed export never leaves a truncated table behind (nor destroys an old one).
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    LOG_INFO(QStringLiteral("保存频谱图数据失败，无法创建文件"));
+    return;
+  }
+  QTextStream stream(&file);
+  stream << CsvFormat::formatPoints(points);
+  stream.flush();
+  if (stream.status() != QTextStream::Ok || !file.commit()) {
+    LOG_INFO(QStringLiteral("保存频谱图数据失败，无法创建文件"));
+    return;
+  }
+  LOG_INFO(QStringLiteral("保存频谱图数据成功"));
+}
+
+void ResModel::saveFrequencyList(const QString &defaultFileName) {
+  QVector<double> frequencies;
+  const VariantListModel *entries = MonitorModel::instance()->autoMonitorPoints();
+  for (int i = 0; i < entries->count(); ++i) {
+    const QVariantMap entry = entries->at(i).toMap();
+    if (entry.value(QStringLiteral("select")).toBool())
+      frequencies.append(entry.value(QStringLiteral("fre")).toString().toDouble());
+  }
+  if (frequencies.isEmpty()) {
+    LOG_INFO(QStringLiteral("No selected priority frequency to save."));
+    return;
+  }
+  const QString path =
+      getSaveFilePath(QStringLiteral("频率列表"), defaultFileName, QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+  if (path.isEmpty()) {
+    LOG_INFO(QStringLiteral("Saving the frequency list cancelled."));
+    return;
+  }
+  // Replaces the target only when complete, as every export does.
+  QSaveFile file(path);
+  bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
+  if (written) {
+    QTextStream stream(&file);
+    stream << CsvFormat::formatFrequencyList(frequencies);
+    stream.flush();
+    written = stream.status() == QTextStream::Ok && file.commit();
+  }
+  if (!written) {
+    LOG_INFO(QStringLiteral("Saving the frequency list failed: %1").arg(file.errorString()));
+    return;
+  }
+  LOG_INFO(QStringLiteral("Saved %1 frequencies to %2").arg(frequencies.size()).arg(path));
+}
+
+QString ResModel::getSaveFilePath(const QString &typeName, const QString &defaultFileName, const QString &filter) {
+  const QString name = CsvFormat::defaultFileName(defaultFileName, QDateTime::currentDateTime());
+  const QString title = tr("保存 %1").arg(typeName);
+  // Qt's own dialog, the same on every platform; it asks before replacing a file.
+  return QFileDialog::getSaveFileName(nullptr, title, name, filter, nullptr, QFileDialog::DontUseNativeDialog);
+}
