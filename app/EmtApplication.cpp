@@ -27,6 +27,7 @@
 #include <QQmlEngine>
 #include <QScreen>
 #include <QQuickWidget>
+#include <QFileInfo>
 #include <QThreadPool>
 
 namespace {
@@ -39,6 +40,11 @@ EmtApplication::EmtApplication(int &argc, char **argv) : BaseApplication(argc, a
   application().installEventFilter(WinManager::instance());
   LoggerService::instance().init();
   PerfProbe::install();
+  // A configuration or index write that failed (a full disk) is said on screen,
+  // not only in the log; one that fails before the window exists is said once it is shown.
+  const ConfigFile *files[] = {SystemConfig::instance(), UserConfig::instance()};
+  for (const ConfigFile *file : files)
+    connect(file, &ConfigFile::writeFailed, this, &EmtApplication::reportWriteFailure);
   SystemConfig::instance()->init();
   UserConfig::instance()->init();
   LOG_INFO(ConfigService::instance()->version());
@@ -123,5 +129,20 @@ void EmtApplication::showMainWindow() {
   manager->gotoWin(QStringLiteral("MainWin"));
   manager->show();
   // The check may wait for the network: it starts once the page has been painted.
-  FirstPaint::after(page->getView(), [] { UpgradeModel::instance()->queryUpdate(); });
+  FirstPaint::after(page->getView(), [this] {
+    m_mainWindowShown = true;
+    if (!m_pendingWriteFailure.isEmpty())
+      WinManager::instance()->showPopupMessage(m_pendingWriteFailure, WinManager::ERROR_TYPE, kWriteFailureSeconds);
+    m_pendingWriteFailure.clear();
+    UpgradeModel::instance()->queryUpdate();
+  });
+}
+
+void EmtApplication::reportWriteFailure(const QString &path, const QString &reason) {
+  Q_UNUSED(reason)
+  const QString text = tr("无法保存 %1，磁盘已满或不可写，原有文件保持不变").arg(QFileInfo(path).fileName());
+  if (m_mainWindowShown)
+    WinManager::instance()->showPopupMessage(text, WinManager::ERROR_TYPE, kWriteFailureSeconds);
+  else
+    m_pendingWriteFailure = text;
 }

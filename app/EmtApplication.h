@@ -15,6 +15,8 @@ public:
   static constexpr int kSmallestWindowWidth = 1024;
   static constexpr int kSmallestWindowHeight = 540;
   static constexpr int kMaxPoolThreads = 20;
+  // How long the message of a failed configuration write stays (the toast shows it twice as many seconds).
+  static constexpr int kWriteFailureSeconds = 3;
 
   EmtApplication(int &argc, char **argv);
   ~EmtApplication() override;
@@ -31,6 +33,11 @@ public:
   void registerQmlTypes() override;
   void setApplicationContext() override;
 
+  // Tells the user that a configuration or index file could not be written.
+  void reportWriteFailure(const QString &path, const QString &reason);
+
 private:
   QTimer m_startTimer;
+  bool m_mainWindowShown = false;
+  QString m_pendingWriteFailure;
 };

@@ -22,10 +22,12 @@ void ConfigFile::init() {
     LOG_INFO(QStringLiteral("Config file already exists at: %1").arg(m_path));
     return;
   }
-  if (FileReadWrite::writeJsonFile(m_path, QJsonObject(), errorMessage))
+  if (FileReadWrite::writeJsonFile(m_path, QJsonObject(), errorMessage)) {
     LOG_INFO(QStringLiteral("Success To Create Default Conifg"));
-  else
+  } else {
     LOG_INFO(errorMessage);
+    emit writeFailed(m_path, errorMessage);
+  }
 }
 
 ConfigFile::State ConfigFile::inspect(QJsonObject &object, QString &errorMessage) const {
@@ -81,6 +83,7 @@ bool ConfigFile::writeConfigToFile(const QJsonObject &object) {
     if (kept.isEmpty()) {
       LOG_INFO(
           QStringLiteral("Unreadable configuration %1 could not be kept aside, not replaced (%2)").arg(m_path, reason));
+      emit writeFailed(m_path, reason);
       return false;
     }
     LOG_INFO(QStringLiteral("Unreadable configuration %1 kept as %2 (%3)").arg(m_path, kept, reason));
@@ -88,6 +91,7 @@ bool ConfigFile::writeConfigToFile(const QJsonObject &object) {
 
   if (!FileReadWrite::writeFile(m_path, bytes, errorMessage)) {
     LOG_INFO(errorMessage);
+    emit writeFailed(m_path, errorMessage);
     return false;
   }
   writeSucceeded();

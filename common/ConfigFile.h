@@ -25,6 +25,10 @@ public:
 
   QString path() const { return m_path; }
 
+signals:
+  // A write that did not happen (a full disk, a read-only folder): the old file is whole.
+  void writeFailed(const QString &path, const QString &reason);
+
 protected:
   ConfigFile(const QString &path, QObject *parent);
   // Said after every successful write (the user configuration reports its writes).

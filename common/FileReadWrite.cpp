@@ -161,20 +161,42 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString &errorMessa
     errorMessage = QStringLiteral("%1 is a link to a file outside %2").arg(path, APP_DATA_DIR_PATH);
     return false;
   }
+  return replaceFile(path, bytes, errorMessage);
+}
+
+bool replaceFile(const QString &path, const QByteArray &bytes, QString &errorMessage) {
   // The new content goes to a temporary file that replaces the old one only
   // when it is complete: a crash, a full disk or a short write keeps the old file.
+  // Unbuffered, so the write itself meets a full disk: Qt's QSaveFile does not
+  // notice when the flush of its buffer fails inside commit(), and would rename
+  // an empty file over the old one.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    errorMessage = file.errorString();
-    return false;
-  }
-  if (file.write(bytes) != bytes.size()) {
-    errorMessage = file.errorString();
+  const auto fail = [&](const QString &step, const QString &reason) {
+    errorMessage = QStringLiteral("Writing %1 failed at %2: %3").arg(path, step, reason);
     file.cancelWriting();
     return false;
+  };
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(QStringLiteral("open"), file.errorString());
+  qint64 written = 0;
+  while (written < bytes.size()) {
+    errno = 0;
+    const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
+    if (now <= 0) {
+      // An unbuffered QFileDevice reports a failed write without the system's reason.
+      const int error = errno;
+      return fail(QStringLiteral("write"), error != 0 ? systemError(error) : file.errorString());
+    }
+    written += now;
+  }
+  if (!file.flush()) return fail(QStringLiteral("flush"), file.errorString());
+  // On the disk before the rename, so a power cut cannot leave an empty file
+  // under the old name. File systems that cannot sync (EINVAL) have nothing to lose.
+  if (::fsync(file.handle()) != 0) {
+    const int error = errno;
+    if (error != EINVAL && error != EROFS) return fail(QStringLiteral("sync"), systemError(error));
   }
   if (!file.commit()) {
-    errorMessage = file.errorString();
+    errorMessage = QStringLiteral("Writing %1 failed at commit: %2").arg(path, file.errorString());
     return false;
   }
   return true;

@@ -54,6 +54,12 @@ QStringList removeUnfinishedSaves(const QString &dir);
 bool readFile(const QString &path, QByteArray &bytes, QString &errorMessage, qint64 maxBytes = kMaxConfigFileBytes);
 // Replaces the file atomically; refuses a link whose target lies outside the application data directory.
 bool writeFile(const QString &path, const QByteArray &bytes, QString &errorMessage);
+// Replaces the file atomically, wherever it is (an export the user chose): the
+// bytes go to a temporary file that is written, flushed and synced, each step
+// checked, and renamed over the old file only when all of them succeeded. On
+// failure the old file is untouched and errorMessage names the step and the
+// system's reason ("No space left on device").
+bool replaceFile(const QString &path, const QByteArray &bytes, QString &errorMessage);
 
 // True when path, with every link resolved, names an entry inside folder (at
 // any depth). A path that does not exist is judged by its text alone; a

@@ -1,5 +1,7 @@
 #include "common/LoggerService.h"
 
+#include "common/FileReadWrite.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -8,6 +10,11 @@
 #include <QLocale>
 #include <QMutexLocker>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -20,6 +27,31 @@ thread_local bool t_writingLog = false;
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
   LoggerService::instance().outputMessage(type, context, message);
+}
+
+// Opens a log file without following a link and without blocking (a FIFO in
+// its place would otherwise hold the start for ever); -1 unless what was
+// opened is a regular file.
+int openLogFile(const QString &path, int flags) {
+  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool writeAll(int fd, const QByteArray &bytes) {
+  qint64 written = 0;
+  while (written < bytes.size()) {
+    const ssize_t now = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+    if (now < 0 && errno == EINTR) continue;
+    if (now <= 0) return false;
+    written += now;
+  }
+  return true;
 }
 
 }  // namespace
@@ -36,9 +68,41 @@ LoggerService::LoggerService() {
 
 void LoggerService::init() {
   ensureLogDirectoryExists();
+  const QStringList setAside = setAsideForeignLogFiles();
   rotateLogIfNeeded();
   migrateOldLog();
   rotateCumulativeLogIfNeeded();
+  for (const QString &line : setAside) LOG_WARNING(line);
+}
+
+QString LoggerService::foreignKind(const QString &path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return QString();
+  if (S_ISLNK(info.st_mode)) return QStringLiteral("a link");
+  if (S_ISFIFO(info.st_mode)) return QStringLiteral("a FIFO");
+  if (S_ISSOCK(info.st_mode)) return QStringLiteral("a socket");
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return QStringLiteral("a device");
+  // A directory cannot be opened for writing and is left where it is.
+  if (!S_ISREG(info.st_mode)) return QString();
+  // A second name elsewhere would carry the log (and its rotation) out of the folder.
+  if (info.st_nlink > 1) return QStringLiteral("a file with %1 names").arg(info.st_nlink);
+  if (info.st_uid != ::geteuid()) return QStringLiteral("a file of user %1").arg(info.st_uid);
+  return QString();
+}
+
+QStringList LoggerService::setAsideForeignLogFiles() {
+  QStringList lines;
+  for (int n = -1; n <= kBackupCount + 1; ++n) {
+    const QString path = n < 0 ? getCurrentLogPath() : getBackupLogPath(n);
+    const QString kind = foreignKind(path);
+    if (kind.isEmpty()) continue;
+    const QString kept = FileReadWrite::keepBeside(path);
+    if (kept.isEmpty())
+      lines.append(QStringLiteral("Log file %1 is %2 and could not be set aside: it is not used").arg(path, kind));
+    else
+      lines.append(QStringLiteral("Log file %1 was %2, not a log of ours: set aside as %3").arg(path, kind, kept));
+  }
+  return lines;
 }
 
 QString LoggerService::logDirectoryPath() {
@@ -160,19 +224,22 @@ void LoggerService::writeMessageToLog(const QString &line) {
   const QString path = getCurrentLogPath();
   {
     QMutexLocker lock(&m_writeMutex);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-      file.write(bytes);
-      file.close();
+    const int fd = openLogFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd >= 0) {
+      writeAll(fd, bytes);
+      ::close(fd);
     }
   }
   t_writingLog = false;
 }
 
 QString LoggerService::readOldLogContent(const QString &path, bool *ok) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (ok) *ok = false;
+  if (ok) *ok = false;
+  const int fd = openLogFile(path, O_RDONLY);
+  if (fd < 0) return QString();
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     return QString();
   }
   const QByteArray bytes = file.readAll();
@@ -182,12 +249,10 @@ QString LoggerService::readOldLogContent(const QString &path, bool *ok) {
 }
 
 bool LoggerService::writeNewLogContent(const QString &path, const QString &text) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-  const QByteArray bytes = text.toUtf8();
-  const bool written = file.write(bytes) == bytes.size() && file.flush();
-  file.close();
-  return written && file.error() == QFileDevice::NoError;
+  const int fd = openLogFile(path, O_WRONLY | O_APPEND | O_CREAT);
+  if (fd < 0) return false;
+  const bool written = writeAll(fd, text.toUtf8());
+  return ::close(fd) == 0 && written;
 }
 
 void LoggerService::writeHelperLine(QtMsgType type, const char *function, int line, const QString &message) {

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // The single sink of every Qt message of the process: each message becomes one
@@ -10,6 +11,9 @@
 // oversized log into numbered backups or appends a normal-sized one to the
 // cumulative backup, so every run begins without a current log; the
 // cumulative backup itself is rotated the same way once it reaches the limit.
+// Log files are regular files of ours only: anything else in their place is
+// set aside at start-up, and no log is opened through a link or with a
+// blocking open.
 class LoggerService {
 public:
   // A current log of at least this size is rotated at start-up.
@@ -63,6 +67,14 @@ private:
   ~LoggerService() = default;
 
   static QString logDirectoryPath();
+  // What is at path when it is not a regular log file of ours (a link, a FIFO,
+  // a device, a socket, a file with a second name or of another user), looked
+  // at without following a link; empty for a log of ours, a directory or nothing.
+  static QString foreignKind(const QString &path);
+  // Renames every log entry that is not a regular file of ours aside
+  // ("<name>.kept-<time>"), so no log is ever opened, appended or rotated
+  // through it; the lines to log about each once the new log is open.
+  static QStringList setAsideForeignLogFiles();
   // Moves every present numbered backup up by one (the oldest falls off), then
   // puts the file at path in place of backup 1.
   static void rotateIntoBackups(const QString &path);

@@ -1,14 +1,27 @@
 #include "results/ResModel.h"
 
-#include "results/CsvFormat.h"
-#include "common/LoggerService.h"
 #include "analysis/MonitorModel.h"
+#include "common/FileReadWrite.h"
+#include "common/LoggerService.h"
 #include "common/VariantListModel.h"
+#include "results/CsvFormat.h"
 
 #include <QDateTime>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <QTextStream>
+
+namespace {
+
+// The text as a text stream writes it (the locale's encoding), as the exports always were.
+QByteArray encoded(const QString &text) {
+  QByteArray bytes;
+  QTextStream stream(&bytes, QIODevice::WriteOnly);
+  stream << text;
+  stream.flush();
+  return bytes;
+}
+
+}  // namespace
 
 ResModel *ResModel::m_instance = nullptr;
 
@@ -31,17 +44,10 @@ void ResModel::saveCsv(const QString &defaultFileName, const QVector<QPointF> &p
     return;
   }
   // Written to a temporary file that replaces the target only when complete, so a
-  // failed export never leaves a truncated table behind (nor destroys an old one).
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-    LOG_INFO(QStringLiteral("保存频谱图数据失败，无法创建文件"));
-    return;
-  }
-  QTextStream stream(&file);
-  stream << CsvFormat::formatPoints(points);
-  stream.flush();
-  if (stream.status() != QTextStream::Ok || !file.commit()) {
-    LOG_INFO(QStringLiteral("保存频谱图数据失败，无法创建文件"));
+  // failed export (a full disk) never leaves a truncated table behind (nor destroys an old one).
+  QString reason;
+  if (!FileReadWrite::replaceFile(path, encoded(CsvFormat::formatPoints(points)), reason)) {
+    LOG_INFO(QStringLiteral("保存频谱图数据失败，无法创建文件 (%1)").arg(reason));
     return;
   }
   LOG_INFO(QStringLiteral("保存频谱图数据成功"));
@@ -66,16 +72,9 @@ void ResModel::saveFrequencyList(const QString &defaultFileName) {
     return;
   }
   // Replaces the target only when complete, as every export does.
-  QSaveFile file(path);
-  bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
-  if (written) {
-    QTextStream stream(&file);
-    stream << CsvFormat::formatFrequencyList(frequencies);
-    stream.flush();
-    written = stream.status() == QTextStream::Ok && file.commit();
-  }
-  if (!written) {
-    LOG_INFO(QStringLiteral("Saving the frequency list failed: %1").arg(file.errorString()));
+  QString reason;
+  if (!FileReadWrite::replaceFile(path, encoded(CsvFormat::formatFrequencyList(frequencies)), reason)) {
+    LOG_INFO(QStringLiteral("Saving the frequency list failed: %1").arg(reason));
     return;
   }
   LOG_INFO(QStringLiteral("Saved %1 frequencies to %2").arg(frequencies.size()).arg(path));

@@ -4,6 +4,8 @@
 #include "tests/support/TestSupport.h"
 #include "common/UserConfig.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <QMutexLocker>
 #include <QSignalSpy>
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -75,10 +78,13 @@ QJsonObject parseObject(const QByteArray &bytes, bool *ok) {
 // One way of making a write fail for real; restores the situation when it goes out of scope.
 class WriteFailure {
 public:
-  enum Kind { ReadOnlyDirectory, FileSizeLimit };
+  enum Kind { ReadOnlyDirectory, FileSizeLimit, FailedFlush, FullFileSystem };
 
   WriteFailure(Kind kind, const QString &dir) : m_kind(kind), m_dir(dir) {}
   ~WriteFailure() { release(); }
+
+  // The file size limit of the kind: a write of more than four times this breaks off.
+  static rlim_t fileSizeLimit(Kind kind) { return kind == FileSizeLimit ? kFileSizeLimitBytes : kSmallFileSizeLimitBytes; }
 
   // False with a reason when this failure cannot be produced here.
   bool arm(QString &reason) {
@@ -96,14 +102,17 @@ public:
       }
       return true;
     }
-    // Writing past RLIMIT_FSIZE fails with EFBIG: a short write in the middle of the file.
+    if (m_kind == FullFileSystem) return mountFullFileSystem(reason);
+    // Writing past RLIMIT_FSIZE fails with EFBIG: a short write in the middle of
+    // the file, or (FailedFlush: the whole file fits the writer's buffer) when
+    // the buffer is flushed at the end.
     if (getrlimit(RLIMIT_FSIZE, &m_limit) != 0) {
       reason = QStringLiteral("no file size limit available");
       return false;
     }
     m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
     rlimit lowered = m_limit;
-    lowered.rlim_cur = kFileSizeLimitBytes;
+    lowered.rlim_cur = fileSizeLimit(m_kind);
     if (setrlimit(RLIMIT_FSIZE, &lowered) != 0) {
       std::signal(SIGXFSZ, m_oldSignal);
       reason = QStringLiteral("file size limit cannot be lowered");
@@ -118,6 +127,8 @@ public:
     m_armed = false;
     if (m_kind == ReadOnlyDirectory) {
       QFile::setPermissions(m_dir, m_permissions);
+    } else if (m_kind == FullFileSystem) {
+      ::umount2(QFile::encodeName(m_dir).constData(), MNT_DETACH);
     } else {
       setrlimit(RLIMIT_FSIZE, &m_limit);
       std::signal(SIGXFSZ, m_oldSignal);
@@ -125,8 +136,45 @@ public:
   }
 
   static constexpr rlim_t kFileSizeLimitBytes = 4096;
+  static constexpr rlim_t kSmallFileSizeLimitBytes = 64;
 
 private:
+  // A real, full file system in the directory's place: a tmpfs just large
+  // enough for the files already there (copied in), in a mount namespace of
+  // this test's own, so nothing outside the process sees it.
+  bool mountFullFileSystem(QString &reason) {
+    if (::geteuid() != 0) {
+      reason = QStringLiteral("mounting a small file system needs root");
+      return false;
+    }
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      reason = QStringLiteral("no mount namespace of its own: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+      return false;
+    }
+    QList<QPair<QString, QByteArray>> files;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    qint64 pages = 0;
+    for (const QFileInfo &entry : QDir(m_dir).entryInfoList(QDir::Files | QDir::Hidden)) {
+      QFile file(entry.absoluteFilePath());
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      files.append({entry.fileName(), file.readAll()});
+      pages += (files.last().second.size() + page - 1) / page;
+    }
+    const QByteArray options = "size=" + QByteArray::number(qMax<qint64>(pages, 1) * page);
+    if (::mount("tmpfs", QFile::encodeName(m_dir).constData(), "tmpfs", 0, options.constData()) != 0) {
+      reason = QStringLiteral("tmpfs cannot be mounted: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+      return false;
+    }
+    m_armed = true;
+    for (const auto &file : files) {
+      if (!writeAll(m_dir + QLatin1Char('/') + file.first, file.second)) {
+        reason = QStringLiteral("the small file system does not hold the files it should");
+        return false;
+      }
+    }
+    return true;
+  }
+
   Kind m_kind;
   QString m_dir;
   bool m_armed = false;
@@ -411,6 +459,11 @@ void TestConfig::writeConfigToFile_failedWrite_keepsOldFile_data() {
   QTest::newRow("read-only directory, user file") << WriteFailure::ReadOnlyDirectory << true;
   QTest::newRow("short write, system file") << WriteFailure::FileSizeLimit << false;
   QTest::newRow("short write, user file") << WriteFailure::FileSizeLimit << true;
+  // The whole document fits the writer's buffer: the failure comes at its flush.
+  QTest::newRow("failed flush, system file") << WriteFailure::FailedFlush << false;
+  QTest::newRow("failed flush, user file") << WriteFailure::FailedFlush << true;
+  QTest::newRow("full file system, system file") << WriteFailure::FullFileSystem << false;
+  QTest::newRow("full file system, user file") << WriteFailure::FullFileSystem << true;
 }
 
 void TestConfig::writeConfigToFile_failedWrite_keepsOldFile() {
@@ -426,17 +479,17 @@ void TestConfig::writeConfigToFile_failedWrite_keepsOldFile() {
 
   // Larger than the lowered file size limit, so the write breaks off part-way.
   QJsonObject replacement = old;
-  replacement.insert(QStringLiteral("remark"), QString(int(WriteFailure::kFileSizeLimitBytes) * 4, QLatin1Char('r')));
+  replacement.insert(QStringLiteral("remark"), QString(int(WriteFailure::fileSizeLimit(failure)) * 4, QLatin1Char('r')));
 
-  bool written = true;
-  {
-    WriteFailure broken(failure, FileReadWrite::DEAFULT_DIR_PATH);
-    QString reason;
-    if (!broken.arm(reason)) QSKIP(qPrintable(reason));
-    written = userFile ? UserConfig::instance()->writeConfigToFile(replacement)
-                       : SystemConfig::instance()->writeConfigToFile(replacement);
-  }
+  ConfigFile *file = userFile ? static_cast<ConfigFile *>(UserConfig::instance())
+                              : static_cast<ConfigFile *>(SystemConfig::instance());
+  QSignalSpy failures(file, &ConfigFile::writeFailed);
+  WriteFailure broken(failure, FileReadWrite::DEAFULT_DIR_PATH);
+  QString reason;
+  if (!broken.arm(reason)) QSKIP(qPrintable(reason));
+  const bool written = file->writeConfigToFile(replacement);
 
+  // Checked while the failure lasts: a full file system's content is gone once it is unmounted.
   QVERIFY(!written);
   QCOMPARE(readAll(path), oldBytes);
   QCOMPARE(QDir(FileReadWrite::DEAFULT_DIR_PATH).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -444,6 +497,9 @@ void TestConfig::writeConfigToFile_failedWrite_keepsOldFile() {
   QCOMPARE(messages.size(), 1);
   QVERIFY2(messages.first().contains(QStringLiteral("[File: writeConfigToFile]")), qPrintable(messages.first()));
   QCOMPARE(countLogged(messages, QStringLiteral("Success To Write User Config")), 0);
+  QCOMPARE(failures.size(), 1);
+  QCOMPARE(failures.first().at(0).toString(), path);
+  broken.release();
 
   // Once writing works again the next change goes through.
   QVERIFY(userFile ? UserConfig::instance()->writeConfigToFile(replacement)

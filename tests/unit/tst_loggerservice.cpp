@@ -1,6 +1,7 @@
 #include "common/LoggerService.h"
 #include "tests/support/TestSupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -149,6 +150,8 @@ private slots:
   void longMessage_isCutWithTheNumberOfBytesLeftOut_data();
   void longMessage_isCutWithTheNumberOfBytesLeftOut();
   void concurrentLogging_writesWholeLinesOnly();
+  void init_foreignLogEntry_isSetAsideAndNeverFollowed_data();
+  void init_foreignLogEntry_isSetAsideAndNeverFollowed();
 };
 
 void TestLoggerService::initTestCase() {
@@ -525,6 +528,61 @@ void TestLoggerService::concurrentLogging_writesWholeLinesOnly() {
     seen.insert(message.captured(1) + QLatin1Char('/') + message.captured(2));
   }
   QCOMPARE(seen.size(), threadCount * messagesPerThread);
+}
+
+void TestLoggerService::init_foreignLogEntry_isSetAsideAndNeverFollowed_data() {
+  QTest::addColumn<int>("entry");  // -1: "audio.log", n >= 0: getBackupLogPath(n)
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("audio.log is a FIFO") << -1 << "fifo";
+  QTest::newRow("audio_backup.log is a FIFO") << 0 << "fifo";
+  QTest::newRow("audio.log links to a file elsewhere") << -1 << "link";
+  QTest::newRow("audio_backup.log links to a file elsewhere") << 0 << "link";
+  QTest::newRow("audio_backup_2.log links to a file elsewhere") << 2 << "link";
+  QTest::newRow("audio_backup.log is a second name of a file elsewhere") << 0 << "hardlink";
+}
+
+// A FIFO in a log's place once hung the start; a link made the start-up append
+// the earlier log to a file elsewhere, or copy that file into the backups.
+void TestLoggerService::init_foreignLogEntry_isSetAsideAndNeverFollowed() {
+  QFETCH(int, entry);
+  QFETCH(QString, kind);
+  const QString path = entry < 0 ? LoggerService::getCurrentLogPath() : LoggerService::getBackupLogPath(entry);
+  const QString outside = orvik::test::homePath() + QStringLiteral("/outside.txt");
+  const QByteArray outsideContent = "somebody else's file\n";
+  QVERIFY(writeAll(outside, outsideContent));
+  const QByteArray native = QFile::encodeName(path);
+  if (kind == QLatin1String("fifo"))
+    QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+  else if (kind == QLatin1String("link"))
+    QCOMPARE(::symlink(QFile::encodeName(outside).constData(), native.constData()), 0);
+  else
+    QCOMPARE(::link(QFile::encodeName(outside).constData(), native.constData()), 0);
+  // An earlier run's log, so the start-up migrates it into the cumulative log.
+  const QByteArray earlier = earlierLogContent(500);
+  if (entry >= 0) QVERIFY(writeAll(LoggerService::getCurrentLogPath(), earlier));
+  struct stat before {};
+  QCOMPARE(::lstat(native.constData(), &before), 0);
+
+  LoggerService::instance().init();
+  LOG_INFO(QStringLiteral("after the start-up"));
+
+  QCOMPARE(readAll(outside), outsideContent);
+  // The entry itself lies beside under a new name, untouched (a link still a link).
+  const QStringList kept = QDir(logDirPath()).entryList({QFileInfo(path).fileName() + QStringLiteral(".kept-*")},
+                                                        QDir::AllEntries | QDir::System | QDir::Hidden);
+  QCOMPARE(kept.size(), 1);
+  struct stat keptInfo {};
+  QCOMPARE(::lstat(QFile::encodeName(logDirPath() + QLatin1Char('/') + kept.first()).constData(), &keptInfo), 0);
+  QCOMPARE(keptInfo.st_ino, before.st_ino);
+  // The new log is a regular file of its own that says what was set aside.
+  struct stat current {};
+  QCOMPARE(::lstat(QFile::encodeName(LoggerService::getCurrentLogPath()).constData(), &current), 0);
+  QVERIFY(S_ISREG(current.st_mode));
+  QCOMPARE(current.st_nlink, nlink_t(1));
+  const QByteArray log = readAll(LoggerService::getCurrentLogPath());
+  QVERIFY2(log.contains(native + " was ") && log.contains("set aside as"), log.constData());
+  QVERIFY(log.contains("after the start-up"));
+  if (entry >= 0) QVERIFY(readAll(LoggerService::getBackupLogPath(0)).contains(earlier));
 }
 
 ORVIK_TEST_MAIN(TestLoggerService)

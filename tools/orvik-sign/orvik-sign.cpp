@@ -38,10 +38,16 @@ int fail(const QString &message) {
 }
 
 bool writeAtomically(const QString &path, const QByteArray &content, QFileDevice::Permissions permissions) {
+  // Unbuffered: QSaveFile::commit() does not notice a failed flush of its
+  // buffer (a full disk) and would rename an empty file into place.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
   file.setPermissions(permissions);
-  return file.write(content) == content.size() && file.commit();
+  if (file.write(content) != content.size() || !file.flush()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
 }
 
 int keygen(const QStringList &args) {
