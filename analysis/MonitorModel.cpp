@@ -1,11 +1,11 @@
 #include "analysis/MonitorModel.h"
 
-#include "coordination/Coordination.h"
-#include "scan/FreqScanSetModel.h"
 #include "analysis/InterferencePoints.h"
-#include "common/LoggerService.h"
 #include "analysis/MonitorPointRules.h"
 #include "analysis/PrioritySearch.h"
+#include "common/LoggerService.h"
+#include "coordination/Coordination.h"
+#include "scan/FreqScanSetModel.h"
 
 #include <QVariantMap>
 

@@ -1,7 +1,7 @@
 #include "app/BaseApplication.h"
 
-#include "common/ConfigService.h"
 #include "app/WinManager.h"
+#include "common/ConfigService.h"
 
 #include <QScreen>
 

@@ -12,8 +12,8 @@
 // Counters: channels found and first-fit's count for the same request.
 
 #include "coordination/Coordination.h"
-#include "results/CsvFormat.h"
 #include "coordination/ScanCsv.h"
+#include "results/CsvFormat.h"
 #include "tools/tinysa-sim/SimScene.h"
 
 #include <benchmark/benchmark.h>

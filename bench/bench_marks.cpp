@@ -2,9 +2,9 @@
 // and levels, one sort by level, and the eight slots recomputed (three peaks,
 // three valleys, two fixed frequencies).
 
-#include "tests/unit/SweepSamples.h"
 #include "analysis/MarkModel.h"
 #include "analysis/MarkSlots.h"
+#include "tests/unit/SweepSamples.h"
 
 #include <benchmark/benchmark.h>
 

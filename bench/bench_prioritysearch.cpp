@@ -7,13 +7,13 @@
 // The models read and write the configuration under HOME, so the program
 // runs itself again with a private, temporary HOME.
 
-#include "tests/unit/PrioritySearchReference.h"
-#include "tests/unit/SweepSamples.h"
-#include "scan/FreqScanSetModel.h"
 #include "analysis/MarkModel.h"
 #include "analysis/MonitorModel.h"
 #include "analysis/PrioritySearch.h"
 #include "common/SystemConfig.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/unit/PrioritySearchReference.h"
+#include "tests/unit/SweepSamples.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,11 +12,11 @@
 // - the work each sweep costs (hand-over to the marks and monitoring models,
 //   max-hold, graph data) against the sweep period of the analyser.
 
-#include "scan/FreqScanSetModel.h"
-#include "plot/FreqSpectrumView.h"
 #include "analysis/MarkModel.h"
 #include "analysis/MonitorModel.h"
 #include "common/SystemConfig.h"
+#include "plot/FreqSpectrumView.h"
+#include "scan/FreqScanSetModel.h"
 
 #include <benchmark/benchmark.h>
 

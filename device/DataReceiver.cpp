@@ -1,8 +1,8 @@
 #include "device/DataReceiver.h"
 
-#include "device/LineSplitter.h"
 #include "common/LoggerService.h"
 #include "common/ThreadHandoff.h"
+#include "device/LineSplitter.h"
 
 #include <QSerialPort>
 

@@ -1,10 +1,10 @@
 #include "device/FrameProcessor.h"
 
-#include "scan/FreqScanSetModel.h"
 #include "common/LoggerService.h"
-#include "device/SerialPortModel.h"
-#include "scan/SweepAxis.h"
 #include "common/ThreadHandoff.h"
+#include "device/SerialPortModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "scan/SweepAxis.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "device/FrameSeqModel.h"
 
-#include "device/FrameProcessor.h"
 #include "common/ThreadHandoff.h"
+#include "device/FrameProcessor.h"
 
 FrameSeqModel *FrameSeqModel::instance() {
   static FrameSeqModel *const s_instance = new FrameSeqModel();

@@ -1,10 +1,10 @@
 #include "device/SerialPortModel.h"
 
-#include "device/DataReceiver.h"
-#include "device/FrameCodec.h"
 #include "common/LoggerService.h"
 #include "common/SystemConfig.h"
 #include "common/ThreadHandoff.h"
+#include "device/DataReceiver.h"
+#include "device/FrameCodec.h"
 
 #include <QJsonObject>
 

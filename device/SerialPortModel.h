@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/FrameCodec.h"
 #include "common/Fsm.h"
+#include "device/FrameCodec.h"
 #include "device/SerialPortScanner.h"
 
 #include <QObject>

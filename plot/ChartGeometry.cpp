@@ -117,6 +117,19 @@ int unitLabelPointSize(double itemHeight) {
 
 int autoScanTipPointSize(double plotHeight) { return std::max(1, int(kTipPointsPerPx * plotHeight)); }
 
+AxisRange legalRange(AxisRange proposed, AxisRange previous, AxisRange shown, AxisRange limits, double minSpan) {
+  const float half = minSpan / 2.0f;
+  double lower = (shown.upper - shown.lower > half) ? std::max(proposed.lower, limits.lower) : previous.lower;
+  double upper = (shown.upper - lower > half) ? std::min(proposed.upper, limits.upper) : previous.upper;
+  if (proposed.lower < limits.lower || proposed.upper > limits.upper || std::abs(upper - lower) <= minSpan) {
+    lower = previous.lower;
+    upper = previous.upper;
+  }
+  if (lower > upper)
+    std::swap(lower, upper);
+  return {lower, upper};
+}
+
 int squareAtColumn(const QVector<double> &centresPx, double x, double halfWidthPx) {
   int found = -1;
   double nearest = halfWidthPx;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Pixel geometry of the spectrum chart's interaction bands and overlays, as
-// free functions of the axis rectangle's edges.
+// free functions of the axis rectangle's edges, and the rule for the ranges
+// its axes keep.
 
 #include <QColor>
 #include <QPointF>
@@ -59,6 +60,19 @@ int unitLabelPointSize(double itemHeight);
 
 // Point size of the one-click scan tip for a plot height.
 int autoScanTipPointSize(double plotHeight);
+
+// A range of one axis, in the axis's unit.
+struct AxisRange {
+  double lower = 0;
+  double upper = 0;
+};
+
+// The range an axis keeps when the plot proposes `proposed` (wheel, drag)
+// while the chart shows `shown` and the axis had `previous`: the proposal
+// when it lies inside `limits` and stays wider than minSpan, else the
+// previous range; its ends come from the proposal only while the spans
+// involved are wider than half of minSpan. Lower first.
+AxisRange legalRange(AxisRange proposed, AxisRange previous, AxisRange shown, AxisRange limits, double minSpan);
 
 // The manual point whose square covers pixel column x: the squares stand at
 // the pixel columns centresPx and reach halfWidthPx to either side. The

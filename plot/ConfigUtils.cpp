@@ -2,6 +2,8 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+
 namespace {
 constexpr double kGridPenWidth = 2.0;
 constexpr double kGridDashLength = 1.5;
@@ -46,6 +48,28 @@ void ConfigUtils::setupIntTicker(QCPAxis *axis, double tickStep, int tickCount) 
   ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
   ticker->setTickCount(tickCount);
   axis->setTicker(ticker);
+}
+
+void ConfigUtils::setAxisPair(QCPAxis *axis, QCPAxis *mirror, int tickCount, const QColor &color, int fontPixelSize,
+                              double lower, double upper) {
+  for (QCPAxis *side : {axis, mirror}) {
+    side->setBasePen(pen(color, 1, Qt::SolidLine));
+    setGrid(side, color);
+    setTicker(side, tickCount, color, fontPixelSize);
+    setRange(side, lower, upper);
+  }
+  mirror->setVisible(true);
+  mirror->setTickLabels(false);
+  mirror->setUpperEnding(QCPLineEnding(QCPLineEnding::esNone, kArrowWidthPx, kArrowLengthPx));
+}
+
+void ConfigUtils::setLabelColumn(QCPAxisRect *rect, const QCPAxis *axis, int columnPx) {
+  const int leftMarginPx = axis->padding() + std::max(0, std::max(axis->tickLengthOut(), axis->subTickLengthOut()))
+                           + axis->tickLabelPadding() + columnPx;
+  rect->setAutoMargins(QCP::msTop | QCP::msRight | QCP::msBottom);
+  QMargins margins = rect->margins();
+  margins.setLeft(leftMarginPx);
+  rect->setMargins(margins);
 }
 
 void ConfigUtils::configureGraph(QCPGraph *graph, const QColor &color, bool visible, const QString &layerName) {

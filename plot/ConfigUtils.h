@@ -6,6 +6,7 @@
 #include <QString>
 
 class QCPAxis;
+class QCPAxisRect;
 class QCPGraph;
 class QCPItemLine;
 
@@ -22,6 +23,16 @@ public:
   static void setRange(QCPAxis *axis, double lower, double upper);
   // Ticks at multiples of the step.
   static void setupIntTicker(QCPAxis *axis, double tickStep, int tickCount);
+  // An axis and its mirror on the opposite side over [lower, upper]: base
+  // line, grid and ticks (setGrid, setTicker) in the colour; the mirror shown
+  // without tick labels and without the arrow.
+  static void setAxisPair(QCPAxis *axis, QCPAxis *mirror, int tickCount, const QColor &color, int fontPixelSize,
+                          double lower, double upper);
+  // The rectangle's left margin fixed to the left axis's padding, outward
+  // ticks and label padding plus a label column of `columnPx`, so the plot
+  // does not jump sideways with the width of the labels; the other margins
+  // stay automatic.
+  static void setLabelColumn(QCPAxisRect *rect, const QCPAxis *axis, int columnPx);
   static void configureGraph(QCPGraph *graph, const QColor &color, bool visible, const QString &layerName);
   // A dashed line of width 1 between two plot positions.
   static void setDashedLine(QCPItemLine *line, double x1, double y1, double x2, double y2, const QColor &color);

@@ -1,11 +1,11 @@
 #include "results/PresetModel.h"
 
 #include "common/FileReadWrite.h"
+#include "common/LoggerService.h"
+#include "common/UserConfig.h"
 #include "results/LocationQuery.h"
 #include "results/LocationReply.h"
-#include "common/LoggerService.h"
 #include "results/PresetFileName.h"
-#include "common/UserConfig.h"
 
 #include <QDir>
 #include <QEventLoop>

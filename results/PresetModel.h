@@ -1,7 +1,7 @@
 #pragma once
 
-#include "results/PresetFormat.h"
 #include "common/VariantListModel.h"
+#include "results/PresetFormat.h"
 
 #include <QJsonArray>
 #include <QObject>

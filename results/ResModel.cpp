@@ -47,7 +47,8 @@ void ResModel::saveCsv(const QString &defaultFileName, const QVector<QPointF> &p
   // failed export (a full disk) never leaves a truncated table behind (nor destroys an old one).
   QString reason;
   if (!FileReadWrite::replaceFile(path, encoded(CsvFormat::formatPoints(points)), reason)) {
-    LOG_INFO(QStringLiteral("保存频谱图数据失败，无法创建文件 (%1)").arg(reason));
+    LOG_INFO(QStringLiteral("保存频谱图数据失败，无法创建文件"));
+    LOG_INFO(reason);
     return;
   }
   LOG_INFO(QStringLiteral("保存频谱图数据成功"));

@@ -1,8 +1,8 @@
 #include "results/VideoModel.h"
 
+#include "common/LoggerService.h"
 #include "results/CapturePlatform.h"
 #include "results/CsvFormat.h"
-#include "common/LoggerService.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "scan/FreqScanSetModel.h"
 
+#include "common/SystemConfig.h"
 #include "scan/FreqRange.h"
 #include "scan/StoredValue.h"
-#include "common/SystemConfig.h"
 
 #include <QJsonValue>
 

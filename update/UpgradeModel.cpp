@@ -1,70 +1,26 @@
 #include "update/UpgradeModel.h"
 
 #include "common/ConfigService.h"
-#include "common/FileReadWrite.h"
 #include "common/LoggerService.h"
-#include "common/SystemConfig.h"
 #include "common/ThreadHandoff.h"
+#include "update/UpdateCheck.h"
 #include "update/UpdateHttp.h"
 #include "update/UpdateInstallStep.h"
+#include "update/UpdateLocations.h"
 #include "update/UpdateManifest.h"
 #include "update/UpdatePlatform.h"
-#include "update/UpdateProcess.h"
+#include "update/UpdateRestart.h"
 #include "update/UpdateSignature.h"
+#include "update/UpdateWorker.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
-#include <QProcess>
-#include <QRunnable>
-#include <QThreadPool>
 
 namespace {
 
-const QString kVersionManifestPath = QStringLiteral("/update.json");
-const QString kUpdateDirectoryName = QStringLiteral("update");
 const QString kInstallScript = QStringLiteral("bin/installApp.sh");
 const QString kRestartScript = QStringLiteral("bin/restart.sh");
-
-// Optional members of the system configuration file that point the update at
-// another server, or shorten its stall limit, without a rebuild.
-const QString kServerRootKey = QStringLiteral("updateServerRoot");
-const QString kDownloadPageKey = QStringLiteral("downloadPage");
-const QString kStallTimeoutKey = QStringLiteral("updateStallTimeoutMs");
-// Data is handed to the file as it arrives; the network layer buffers no more than this.
-constexpr qint64 kDownloadBufferBytes = 1024 * 1024;
-
-QString configuredText(const QString &key, const QString &fallback) {
-  const QString value = SystemConfig::instance()->readConfigInfo().value(key).toString();
-  return value.isEmpty() ? fallback : value;
-}
-
-QNetworkRequest plainGet(const QUrl &url) {
-  QNetworkRequest request(url);
-  // A redirect is an answer other than 200 and counts as a failure.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  return request;
-}
-
-// Runs the job on a worker of the global thread pool. The job is complete
-// before it is handed over and the worker takes it over before touching it:
-// the pool's own locking is invisible to ThreadSanitizer.
-void runOnPool(std::function<void()> job) {
-  QRunnable *task = QRunnable::create([job = std::move(job)]() {
-    ThreadHandoff::acquire();
-    job();
-  });
-  ThreadHandoff::release();
-  QThreadPool::globalInstance()->start(task);
-}
 
 }  // namespace
 
@@ -83,43 +39,28 @@ UpgradeModel::UpgradeModel()
   qRegisterMetaType<UpgradeModel::UpgradeState>("UpgradeModel::UpgradeState");
   qRegisterMetaType<UpgradeModel::ErrorCode>("UpgradeModel::ErrorCode");
   LOG_INFO(QStringLiteral("UpgradeModel initialized"));
-  LOG_INFO(versionManifestUrl());
+  LOG_INFO(UpdateLocations::versionManifestUrl());
   if (UpdateSignature::builtInKeyIsTestKey())
     LOG_INFO(QStringLiteral("Update signing key: the test key of this build (not for a release)"));
   const QString refusal = selfUpdateRefusal();
   if (!refusal.isEmpty()) LOG_INFO(QStringLiteral("Self-update not offered: ") + refusal);
   initEventTable();
-  m_downloadState = std::make_shared<DownloadState>();
-  m_downloadState->timer.setSingleShot(true);
+  // The download runs on this thread: its end is taken up at once, inside the reply's own finish.
+  connect(&m_download, &UpdateDownload::finished, this, &UpgradeModel::onDownloadFinished);
+  connect(&m_download, &UpdateDownload::failed, this, &UpgradeModel::onDownloadFailed);
+  // The verification hashes on a worker and reports here, after its result came back queued.
+  connect(&m_verification, &UpdateVerification::finished, this, &UpgradeModel::onVerificationFinished);
+  connect(&m_verification, &UpdateVerification::failed, this, &UpgradeModel::onVerificationFailed);
   m_resetTimer.setSingleShot(true);
   connect(&m_resetTimer, &QTimer::timeout, this, &UpgradeModel::resetStatus);
-  connect(this, &UpgradeModel::md5CalculationDone, this, &UpgradeModel::onMd5CalculationDone);
   connect(this, &UpgradeModel::installDone, this, &UpgradeModel::onInstallDone, Qt::QueuedConnection);
   connect(this, &UpgradeModel::startNextState, this, &UpgradeModel::onNextState, Qt::QueuedConnection);
 }
 
 // ---- locations --------------------------------------------------------------
 
-QString UpgradeModel::rootUrl() {
-  const QString serverRoot = configuredText(kServerRootKey, QStringLiteral(ORVIK_UPDATE_SERVER_ROOT));
-  QString root = serverRoot;
-  while (root.endsWith(QLatin1Char('/'))) root.chop(1);
-  return root + UpdatePlatform::installerArtifact().platformDirectory;
-}
-
-QString UpgradeModel::versionManifestUrl() {
-  return rootUrl() + kVersionManifestPath;
-}
-
-QString UpgradeModel::installerDownloadUrl() {
-  return rootUrl() + QLatin1Char('/') + UpdatePlatform::installerArtifact().fileName;
-}
-
 QString UpgradeModel::installerFilePath() {
-  // DEAFULT_DIR_PATH is the "config" directory inside the application data directory.
-  const QString dataDir = QFileInfo(FileReadWrite::DEAFULT_DIR_PATH).absolutePath();
-  return dataDir + QLatin1Char('/') + kUpdateDirectoryName + QLatin1Char('/') +
-         UpdatePlatform::installerArtifact().fileName;
+  return UpdateLocations::installerFilePath();
 }
 
 UpdateInstallPlan::Plan UpgradeModel::installPlan() const {
@@ -148,7 +89,7 @@ QString UpgradeModel::restartProgram() const {
 }
 
 QString UpgradeModel::downloadPageUrl() const {
-  return configuredText(kDownloadPageKey, QStringLiteral(ORVIK_DOWNLOAD_PAGE));
+  return UpdateLocations::downloadPageUrl();
 }
 
 // ---- state flow -------------------------------------------------------------
@@ -174,7 +115,7 @@ void UpgradeModel::initEventTable() {
     LOG_INFO(QStringLiteral("Starting download..."));
     setUpgradeState(DOWNLOADING);
     m_installerPath = installerFilePath();
-    if (!startDownload(m_downloadState, QUrl(installerDownloadUrl()), m_installerPath)) {
+    if (!startDownload(QUrl(UpdateLocations::installerDownloadUrl()), m_installerPath)) {
       LOG_INFO(QStringLiteral("Download failed"));
       setUpgradeState(ERROR);
     }
@@ -183,7 +124,8 @@ void UpgradeModel::initEventTable() {
     LOG_INFO(QStringLiteral("MD5 verification started..."));
     setUpgradeState(MD5_VERIFYING);
     setCurrentState(MD5_VERIFYING);
-    verifyFileIntegrity(m_installerPath);
+    m_verifiedVersion.clear();
+    if (!m_verification.verifyFileIntegrity(m_installerPath, verificationRequest())) onVerificationFailed();
   });
   m_stack.addTransition(MD5_VERIFYING, INSTALLING, [this](const QByteArray &) {
     LOG_INFO(QStringLiteral("Installation started..."));
@@ -251,233 +193,40 @@ void UpgradeModel::onNextState(UpgradeState state, ErrorCode code) {
 
 // ---- version check ----------------------------------------------------------
 
-QByteArray UpgradeModel::executeHttpRequest(const QUrl &url, int timeoutMs) {
-  return UpdateHttp::boundedGet(url, timeoutMs, UpdateManifest::kMaxManifestBytes);
-}
-
-QVariantMap UpgradeModel::parseUpdateInfoFromResponse(const QByteArray &body) {
-  return QJsonDocument::fromJson(body).object().toVariantMap();
-}
-
-QString UpgradeModel::extractVersionFromUpdateInfo(const QVariantMap &updateInfo) {
-  if (updateInfo.isEmpty()) {
-    LOG_INFO(QStringLiteral("Update info is empty"));
-    return QString();
-  }
-  return updateInfo.value(QStringLiteral("version")).toString();
-}
-
 QString UpgradeModel::fetchManifestVersion() {
-  const QString url = versionManifestUrl();
+  const QString url = UpdateLocations::versionManifestUrl();
   LOG_INFO(url);
   if (!UpdateHttp::isTrustedServerRoot(QUrl(url))) {
-    LOG_INFO(QStringLiteral("Update server refused: not https and not a loopback address: ") + rootUrl());
+    LOG_INFO(QStringLiteral("Update server refused: not https and not a loopback address: ") +
+             UpdateLocations::rootUrl());
     return QString();
   }
-  const QByteArray body = executeHttpRequest(QUrl(url), m_requestTimeoutMs);
-  if (body.isEmpty()) return QString();
-  const QVariantMap updateInfo = parseUpdateInfoFromResponse(body);
-  if (updateInfo.isEmpty()) return QString();
-  const UpdateManifest::Manifest manifest =
-      UpdateManifest::readManifest(body, UpdatePlatform::installerArtifact().fileName);
-  if (manifest.versionTooLong) {
-    LOG_INFO(QStringLiteral("Version text refused: longer than %1 characters").arg(UpdateManifest::kMaxVersionChars));
-    return QString();
-  }
-  return extractVersionFromUpdateInfo(updateInfo).left(UpdateManifest::kMaxVersionChars);
-}
-
-QString UpgradeModel::getVersionFromServer() {
-  return fetchManifestVersion();
-}
-
-UpgradeModel::Version UpgradeModel::parseVersion(const QString &text) {
-  return VersionCompare::parseVersion(text);
-}
-
-bool UpgradeModel::isLatestVersion(const QString &current, const QString &latest) {
-  LOG_INFO(QStringLiteral("curent Version: ") + current + QStringLiteral(" latest Version: ") + latest);
-  if (!VersionCompare::isLatestVersion(current, latest)) {
-    LOG_INFO(QStringLiteral("Update needed."));
-    return false;
-  }
-  LOG_INFO(QStringLiteral("No update required; you already have the latest version."));
-  return true;
+  return UpdateCheck::fetchManifestVersion(QUrl(url), m_requestTimeoutMs);
 }
 
 bool UpgradeModel::isNeededUpdate() {
-  return !isLatestVersion(ConfigService::instance()->version(), getVersionFromServer());
+  return !UpdateCheck::isLatestVersion(ConfigService::instance()->version(), fetchManifestVersion());
 }
 
 // ---- download ---------------------------------------------------------------
 
-bool UpgradeModel::startDownload(const std::shared_ptr<DownloadState> &state, const QUrl &url,
-                                 const QString &filePath) {
-  if (state->inProgress) {
-    state->error = QStringLiteral("Download already in progress");
-    return false;
-  }
-  if (!UpdateHttp::isTrustedServerRoot(url)) {
-    state->error = QStringLiteral("Refusing to download from ") + url.toString() +
-                   QStringLiteral(": not https and not a loopback address");
-    return false;
-  }
-  const QString directory = QFileInfo(filePath).absolutePath();
-  if (!QDir(directory).exists()) {
-    if (!QDir().mkpath(directory)) {
-      state->error = QStringLiteral("Failed to create directory: ") + directory;
-      return false;
-    }
-    QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
-  // Whatever stands at the path (an old download, or a link planted there) is
-  // removed, not followed, and the file is created anew, for the owner only.
-  const QFileInfo existing(filePath);
-  if (existing.exists() || existing.isSymLink()) QFile::remove(filePath);
-  auto file = std::make_shared<QFile>(filePath);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    state->error = QStringLiteral("Failed to open file for writing: ") + filePath;
-    return false;
-  }
-  file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  state->file = file;
-  state->error.clear();
-  state->receivedBytes = 0;
-  state->maxBytes = m_maxInstallerBytes;
-
-  // The manager lives exactly as long as its reply: both go when the state lets go of the reply.
-  auto *manager = new QNetworkAccessManager;
-  QNetworkReply *rawReply = manager->get(plainGet(url));
-  rawReply->setReadBufferSize(kDownloadBufferBytes);
-  state->reply = std::shared_ptr<QNetworkReply>(rawReply, [manager](QNetworkReply *reply) {
-    reply->disconnect();
-    reply->deleteLater();
-    manager->deleteLater();
-  });
-  state->inProgress = true;
-
-  const std::weak_ptr<DownloadState> weak = state;
-  connect(rawReply, &QNetworkReply::finished, this, [this, weak]() {
-    if (const auto locked = weak.lock()) onDownloadFinished(locked.get());
-  });
-  connect(rawReply, &QNetworkReply::errorOccurred, this, [this, weak](QNetworkReply::NetworkError code) {
-    const auto locked = weak.lock();
-    if (!locked) return;
-    if (locked == m_downloadState) {
-      handleNetworkError(code);
-    } else {
-      locked->timer.stop();
-      locked->error = locked->reply ? locked->reply->errorString() : QString();
-      removePartialFile(locked.get());
-    }
-  });
-  connect(rawReply, &QNetworkReply::metaDataChanged, this, [this, weak]() {
-    const auto locked = weak.lock();
-    if (!locked || !locked->inProgress || !locked->reply) return;
-    // An announced size over the cap is refused before a byte is written.
-    const QVariant length = locked->reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > locked->maxBytes)
-      failDownload(locked.get(), QStringLiteral("Download refused: %1 bytes announced, at most %2 accepted")
-                                     .arg(length.toLongLong())
-                                     .arg(locked->maxBytes));
-  });
-  connect(rawReply, &QNetworkReply::readyRead, this, [this, weak]() {
-    if (const auto locked = weak.lock()) onDownloadReadyRead(locked.get());
-  });
-
-  DownloadState *raw = state.get();
-  state->timer.disconnect();
-  state->timer.setSingleShot(true);
-  connect(&state->timer, &QTimer::timeout, this, [this, raw]() { onDownloadTimeout(raw); });
-  const int configuredStall = SystemConfig::instance()->readConfigInfo().value(kStallTimeoutKey).toInt();
-  state->timer.setInterval(configuredStall > 0 ? qMin(configuredStall, m_downloadStallTimeoutMs)
-                                               : m_downloadStallTimeoutMs);
-  state->timer.start();
-  return true;
+bool UpgradeModel::startDownload(const QUrl &url, const QString &filePath) {
+  UpdateDownload::Limits limits;
+  limits.maxBytes = m_maxInstallerBytes;
+  limits.stallTimeoutMs = UpdateLocations::stallTimeoutMs(m_downloadStallTimeoutMs);
+  return m_download.start(url, filePath, limits);
 }
 
-void UpgradeModel::onDownloadReadyRead(DownloadState *state) {
-  if (!state->inProgress || !state->reply || !state->file || !state->file->isOpen()) return;
-  const QByteArray data = state->reply->readAll();
-  if (data.isEmpty()) return;
-  // Data arrived: the download is moving, the stall limit starts again.
-  state->timer.start();
-  state->receivedBytes += data.size();
-  if (state->receivedBytes > state->maxBytes) {
-    failDownload(state, QStringLiteral("Download refused: larger than %1 bytes").arg(state->maxBytes));
-    return;
-  }
-  if (state->file->write(data) != data.size())
-    failDownload(state, QStringLiteral("Download failed: cannot write ") + state->file->fileName() +
-                            QStringLiteral(": ") + state->file->errorString());
-}
-
-void UpgradeModel::onDownloadFinished(DownloadState *state) {
-  state->timer.stop();
-  QNetworkReply *reply = state->reply.get();
-  if (!reply || !state->inProgress) return;
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (reply->error() != QNetworkReply::NoError || status.toInt() != 200) {
-    // A failed download ends the update; without this the flow would stay in DOWNLOADING.
-    failDownload(state, QStringLiteral("Download failed: ") +
-                            (reply->error() != QNetworkReply::NoError
-                                 ? reply->errorString()
-                                 : QStringLiteral("status code ") + QString::number(status.toInt())));
-    return;
-  }
-  onDownloadReadyRead(state);
-  if (!state->inProgress) return;
-  const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-  if (!UpdateManifest::isComplete(state->receivedBytes, announced.isValid() ? announced.toLongLong() : -1)) {
-    failDownload(state, QStringLiteral("Download failed: %1 of %2 bytes received")
-                            .arg(state->receivedBytes)
-                            .arg(announced.toLongLong()));
-    return;
-  }
-  QString fileName;
-  if (state->file) {
-    state->file->close();
-    fileName = state->file->fileName();
-  }
-  state->inProgress = false;
+void UpgradeModel::onDownloadFinished(const QString &filePath) {
   setCurrentState(DOWNLOADING);
   command(MD5_VERIFYING);
-  LOG_INFO(QStringLiteral("Download finished successfully: ") + fileName);
+  LOG_INFO(QStringLiteral("Download finished successfully: ") + filePath);
 }
 
-void UpgradeModel::onDownloadTimeout(DownloadState *state) {
-  if (!state->inProgress) return;
-  failDownload(state, QStringLiteral("Download timeout"));
-}
-
-void UpgradeModel::failDownload(DownloadState *state, const QString &error) {
-  if (!state->inProgress) return;
-  state->timer.stop();
-  // Aborting makes the reply report an error and finish at once; the
-  // completion step must not report the failure a second time.
-  state->inProgress = false;
-  if (state->reply) {
-    state->reply->disconnect(this);
-    state->reply->abort();
-  }
-  state->error = error;
-  removePartialFile(state);
-  LOG_INFO(error);
+void UpgradeModel::onDownloadFailed(const QString &reason) {
+  // A failed download ends the update; without this the flow would stay in DOWNLOADING.
+  LOG_INFO(reason);
   emit startNextState(ERROR, NETWORK_ERROR);
-}
-
-void UpgradeModel::handleNetworkError(QNetworkReply::NetworkError code) {
-  Q_UNUSED(code)
-  DownloadState *state = m_downloadState.get();
-  state->timer.stop();
-  state->error = state->reply ? state->reply->errorString() : QString();
-  removePartialFile(state);
-}
-
-void UpgradeModel::removePartialFile(DownloadState *state) {
-  if (!state->file) return;
-  state->file->close();
-  state->file->remove();
 }
 
 void UpgradeModel::removeDownloadedInstaller() {
@@ -486,104 +235,24 @@ void UpgradeModel::removeDownloadedInstaller() {
 
 // ---- verification -----------------------------------------------------------
 
-QString UpgradeModel::getMd5FromServer() {
-  m_verifiedVersion.clear();
-  m_publishedSignature.clear();
-  const QString url = versionManifestUrl();
-  LOG_INFO(url);
-  if (!UpdateHttp::isTrustedServerRoot(QUrl(url))) return QString();
-  const QByteArray body = executeHttpRequest(QUrl(url), m_requestTimeoutMs);
-  if (body.isEmpty()) return QString();
-  const UpdateManifest::Manifest manifest =
-      UpdateManifest::readManifest(body, UpdatePlatform::installerArtifact().fileName);
-  if (!manifest.installer.found) return QString();
-  m_verifiedVersion = VersionCompare::isLatestVersion(ConfigService::instance()->version(), manifest.version)
-                          ? QString()
-                          : manifest.version;
-  m_publishedSignature = manifest.installer.signature;
-  LOG_INFO(QStringLiteral("Md5: ") + UpdateManifest::shortened(manifest.installer.md5, 64));
-  return manifest.installer.md5;
+UpdateVerification::Request UpgradeModel::verificationRequest() const {
+  UpdateVerification::Request request;
+  request.manifestUrl = UpdateLocations::versionManifestUrl();
+  request.requestTimeoutMs = m_requestTimeoutMs;
+  request.installerName = UpdatePlatform::installerArtifact().fileName;
+  request.currentVersion = ConfigService::instance()->version();
+  request.publicKey = m_publicKey;
+  return request;
 }
 
-bool UpgradeModel::verifyFileIntegrity(const QString &path) {
-  const QString remoteMd5 = getMd5FromServer();
-  if (remoteMd5.isEmpty()) {
-    // Without a published digest nothing vouches for the file: refuse it.
-    LOG_INFO(QStringLiteral("No MD5 published for ") + UpdatePlatform::installerArtifact().fileName);
-    LOG_INFO(QStringLiteral("MD5 verification failed"));
-    removeDownloadedInstaller();
-    emit startNextState(ERROR, FILE_INTEGRITY_ERROR);
-    return false;
-  }
-  const QByteArray key = m_publicKey;
-  const QByteArray signature = m_publishedSignature;
-  const QString version = m_verifiedVersion;
-  const QString fileName = UpdatePlatform::installerArtifact().fileName;
-  {
-    QMutexLocker lock(&m_verdictMutex);
-    m_signatureValid = false;
-  }
-  runOnPool([this, path, remoteMd5, key, signature, version, fileName]() {
-    const UpdateSignature::FileDigests digests = UpdateSignature::digestsOfFile(path);
-    const bool valid =
-        !digests.sha256.isEmpty() && !version.isEmpty() &&
-        UpdateSignature::verify(key, UpdateSignature::signedMessage(digests.sha256, fileName, version), signature);
-    {
-      QMutexLocker lock(&m_verdictMutex);
-      m_signatureValid = valid;
-    }
-    if (digests.sha256.isEmpty()) {
-      QFile file(path);
-      if (!file.open(QIODevice::ReadOnly)) LOG_INFO(QStringLiteral("无法打开文件进行读取：") + file.errorString());
-    }
-    ThreadHandoff::release();
-    emit md5CalculationDone(digests.md5Hex, remoteMd5);
-  });
-  return true;
-}
-
-QString UpgradeModel::calculateMd5(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    LOG_INFO(QStringLiteral("无法打开文件进行读取：") + file.errorString());
-    return QString();
-  }
-  QCryptographicHash hash(QCryptographicHash::Md5);
-  if (!hash.addData(&file)) return QString();
-  return QString::fromLatin1(hash.result().toHex());
-}
-
-void UpgradeModel::onMd5CalculationDone(const QString &localMd5, const QString &remoteMd5) {
-  ThreadHandoff::acquire();
-  LOG_INFO(QStringLiteral("Local Md5: ") + localMd5);
-  LOG_INFO(QStringLiteral("Remote Md5: ") + UpdateManifest::shortened(remoteMd5, 64));
-  if (localMd5.isEmpty() || localMd5 != remoteMd5) {
-    LOG_INFO(QStringLiteral("MD5 verification failed"));
-    removeDownloadedInstaller();
-    emit startNextState(ERROR, FILE_INTEGRITY_ERROR);
-    return;
-  }
-  bool signatureValid = false;
-  {
-    QMutexLocker lock(&m_verdictMutex);
-    signatureValid = m_signatureValid;
-  }
-  if (!signatureValid) {
-    // Refused exactly like a wrong digest: nothing unsigned is ever installed.
-    if (m_verifiedVersion.isEmpty())
-      LOG_INFO(QStringLiteral("Signature verification failed: the manifest names no newer version"));
-    else if (m_publishedSignature.isEmpty())
-      LOG_INFO(QStringLiteral("Signature verification failed: no signature published for ") +
-               UpdatePlatform::installerArtifact().fileName);
-    else
-      LOG_INFO(QStringLiteral("Signature verification failed: the signature does not match the download"));
-    removeDownloadedInstaller();
-    emit startNextState(ERROR, FILE_INTEGRITY_ERROR);
-    return;
-  }
-  LOG_INFO(QStringLiteral("MD5 verification passed"));
-  LOG_INFO(QStringLiteral("Signature verification passed for version ") + m_verifiedVersion);
+void UpgradeModel::onVerificationFinished(const QString &version) {
+  m_verifiedVersion = version;
   emit startNextState(INSTALLING, NO_ERROR);
+}
+
+void UpgradeModel::onVerificationFailed() {
+  removeDownloadedInstaller();
+  emit startNextState(ERROR, FILE_INTEGRITY_ERROR);
 }
 
 // ---- installation and restart -----------------------------------------------
@@ -618,7 +287,7 @@ void UpgradeModel::installSoftwareAsync() {
   job.timeoutMs = m_installTimeoutMs;
   job.limits = m_archiveLimits;
   job.inspectArchive = UpdatePlatform::installerArtifact().isTarGz;
-  runOnPool([this, job]() { runInstallation(job); });
+  UpdateWorker::runOnPool([this, job]() { runInstallation(job); });
 }
 
 void UpgradeModel::runInstallation(const UpdateInstallStep::Job &job) {
@@ -674,21 +343,7 @@ void UpgradeModel::restartSoftware() {
     QMutexLocker lock(&m_verdictMutex);
     program = restartProgram();
   }
-  QStringList arguments{QString::number(QCoreApplication::applicationPid()), program};
-  arguments += QCoreApplication::arguments().mid(1);
-
-  QProcess process;
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
-  connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart) loop.quit();
-  });
-  connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  process.start(script, arguments);
-  timer.start(kRestartWaitMs);
-  if (process.state() != QProcess::NotRunning) loop.exec();
-  if (process.error() == QProcess::FailedToStart)
-    LOG_INFO(QStringLiteral("Error Msg: ") + QStringLiteral("Failed to start process: ") + process.errorString());
+  QString error;
+  if (!UpdateRestart::runScript(script, UpdateRestart::scriptArguments(program), kRestartWaitMs, &error))
+    LOG_INFO(QStringLiteral("Error Msg: ") + error);
 }

@@ -2,22 +2,18 @@
 
 #include "common/Fsm.h"
 #include "update/UpdateArchive.h"
+#include "update/UpdateDownload.h"
 #include "update/UpdateInstallPlan.h"
 #include "update/UpdateInstallStep.h"
-#include "update/VersionCompare.h"
+#include "update/UpdateVerification.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QMutex>
-#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
-#include <QVariantMap>
-
-#include <memory>
 
 // The self-update: asks the update server for the latest version, tells the
 // interface whether an update is available and, when the user agrees, walks
@@ -26,17 +22,17 @@
 // a command on the stack or by startNextState (queued, so it always runs after
 // the current callback has returned, on the main thread).
 //
-// Server locations come from the build (ORVIK_UPDATE_SERVER_ROOT,
-// ORVIK_DOWNLOAD_PAGE); optional members of the system configuration file
-// override them at run time: "updateServerRoot" (https, or http to a loopback
-// address), "downloadPage" and "updateStallTimeoutMs".
+// Server locations come from the build and the system configuration file
+// (UpdateLocations).
 //
 // Nothing is installed unless it is signed with the key compiled into the
 // build (UpdateSignature) and its MD5 matches; installations go to a per-user
 // location of the program's own (UpdateInstallPlan), never over the running
 // tree. The pieces with rules of their own are pure functions beside this
-// class: UpdateManifest, UpdateSignature, UpdateArchive, UpdateInstallPlan,
-// UpdateHttp, UpdateProcess.
+// class: UpdateLocations, UpdateCheck, UpdateManifest, UpdateSignature,
+// UpdateArchive, UpdateInstallPlan, UpdateHttp, UpdateProcess, UpdateRestart;
+// the download is UpdateDownload and the verification UpdateVerification,
+// which the model starts and whose end it waits for.
 class UpgradeModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(UpgradeState upgradeState READ upgradeState NOTIFY upgradeStateChanged)
@@ -73,18 +69,7 @@ public:
   };
   Q_ENUM(ErrorCode)
 
-  using Version = VersionCompare::Version;
-
-  // The one download in progress; shared with the download's callbacks.
-  struct DownloadState {
-    std::shared_ptr<QNetworkReply> reply;
-    std::shared_ptr<QFile> file;
-    QTimer timer;  // the stall limit: restarted whenever data arrives
-    bool inProgress = false;
-    QString error;  // the last failure, for the log and the tests
-    qint64 receivedBytes = 0;
-    qint64 maxBytes = 0;
-  };
+  using DownloadState = UpdateDownload::State;
 
   static constexpr int kRequestTimeoutMs = 30000;
   // A download fails when nothing has arrived for this long; one that keeps
@@ -111,40 +96,24 @@ public:
   // The maker's download page, opened by the interface in the system's browser.
   Q_INVOKABLE QString downloadPageUrl() const;
 
-  // Server locations: the root already carries the platform directory.
-  static QString rootUrl();
-  static QString versionManifestUrl();
-  static QString installerDownloadUrl();
-  // Where the installer is downloaded to: a directory of the application data
-  // that only the user can enter, never a shared, predictable temporary path.
+  // Where the installer is downloaded to (UpdateLocations::installerFilePath).
   static QString installerFilePath();
   // Where and whether updates are installed, from where the program runs.
   UpdateInstallPlan::Plan installPlan() const;
 
-  // GET with a time-out and a bound on the body; the body on status 200,
-  // empty on any failure (a body cut short included).
-  static QByteArray executeHttpRequest(const QUrl &url, int timeoutMs = kRequestTimeoutMs);
-  static QVariantMap parseUpdateInfoFromResponse(const QByteArray &body);
-  static QString extractVersionFromUpdateInfo(const QVariantMap &updateInfo);
-  static Version parseVersion(const QString &text);
-  static bool isLatestVersion(const QString &current, const QString &latest);
-  // Lower-case hexadecimal MD5 of the file, or empty when it cannot be read.
-  static QString calculateMd5(const QString &path);
-  // Runs the three checks in one place: a trusted server root, a readable
-  // manifest, a version text within bounds.
+  // The version the manifest names, or empty: a server root that is neither
+  // https nor loopback, or any failure of UpdateCheck::fetchManifestVersion.
   QString fetchManifestVersion();
-
+  // Whether the server names a version newer than this one.
   bool isNeededUpdate();
-  QString getVersionFromServer();
-  // The digest published for this platform's installer, or empty.
-  QString getMd5FromServer();
 
-  std::shared_ptr<DownloadState> downloadState() const { return m_downloadState; }
-  // True when the request has been sent; otherwise the state's error says why.
-  bool startDownload(const std::shared_ptr<DownloadState> &state, const QUrl &url, const QString &filePath);
-  // Starts hashing the file against the published digest; false (and the
-  // failure reported) when there is no digest to compare with.
-  bool verifyFileIntegrity(const QString &path);
+  // The installer's download and what it is doing (whether one runs, why the last one failed).
+  const UpdateDownload &download() const { return m_download; }
+  const DownloadState *downloadState() const { return &m_download.state(); }
+  // Starts the download with the model's limits (the stall limit shortened by
+  // the configuration); true when the request has been sent, otherwise the
+  // state's error says why.
+  bool startDownload(const QUrl &url, const QString &filePath);
   void installSoftwareAsync();
 
   // The directory below which "bin/installApp.sh" and "bin/restart.sh" are
@@ -173,14 +142,10 @@ public:
 signals:
   void upgradeStateChanged();
   void versionStatusChanged();
-  void md5CalculationDone(QString localMd5, QString remoteMd5);
   void installDone(bool status);
   void startNextState(UpgradeModel::UpgradeState state, UpgradeModel::ErrorCode code);
   void needToUpdate(bool status);
   void selfUpdatePossibleChanged();
-
-public slots:
-  void handleNetworkError(QNetworkReply::NetworkError code);
 
 private slots:
   // The installation script did not start: reported from the worker without
@@ -199,13 +164,15 @@ private:
   bool command(UpgradeState state) { return m_stack.command(Fsm::state(state)); }
 
   void onNextState(UpgradeState state, ErrorCode code);
-  void onMd5CalculationDone(const QString &localMd5, const QString &remoteMd5);
   void onInstallDone(bool status);
-  void onDownloadReadyRead(DownloadState *state);
-  void onDownloadFinished(DownloadState *state);
-  void onDownloadTimeout(DownloadState *state);
-  static void removePartialFile(DownloadState *state);
-  void failDownload(DownloadState *state, const QString &error);
+  void onDownloadFinished(const QString &filePath);
+  void onDownloadFailed(const QString &reason);
+  // What the verification needs: the manifest, its time limit, the installer's
+  // name, the running version and the trusted key.
+  UpdateVerification::Request verificationRequest() const;
+  void onVerificationFinished(const QString &version);
+  // The download is refused: removed, and the flow ends in ERROR.
+  void onVerificationFailed();
   void removeDownloadedInstaller();
   // Runs on a worker thread of the global pool.
   void runInstallation(const UpdateInstallStep::Job &job);
@@ -216,18 +183,16 @@ private:
   VersionStatus m_versionStatus = CHECKING_PASSED;
   Fsm::stack m_stack{Fsm::state(Fsm::kNull)};
   QTimer m_resetTimer;
-  std::shared_ptr<DownloadState> m_downloadState;
+  UpdateDownload m_download;
+  UpdateVerification m_verification;
   QString m_installerPath;
   QString m_scriptDirectory;
   QString m_applicationDirectory;
   QByteArray m_publicKey;
-  // What the verification found, for the installation: the manifest's
-  // version and whether the signature matched the downloaded file.
+  // The version the verification vouched for, for the installation.
   QString m_verifiedVersion;
-  QByteArray m_publishedSignature;
-  mutable QMutex m_verdictMutex;
-  bool m_signatureValid = false;
-  QString m_installedRoot;  // set once an installation has completed
+  mutable QMutex m_verdictMutex;  // guards m_installedRoot, written on the installation's worker
+  QString m_installedRoot;        // set once an installation has completed
   int m_requestTimeoutMs = kRequestTimeoutMs;
   int m_downloadStallTimeoutMs = kDownloadStallTimeoutMs;
   int m_installTimeoutMs = kInstallTimeoutMs;

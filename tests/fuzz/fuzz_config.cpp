@@ -8,8 +8,8 @@
 // used is finite.
 
 #include "common/FileReadWrite.h"
-#include "tests/fuzz/FuzzRequire.h"
 #include "scan/StoredValue.h"
+#include "tests/fuzz/FuzzRequire.h"
 
 #include <QDir>
 #include <QFile>

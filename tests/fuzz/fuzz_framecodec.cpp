@@ -9,8 +9,8 @@
 // does not depend on how the stream was chunked.
 
 #include "device/FrameCodec.h"
-#include "tests/fuzz/FuzzRequire.h"
 #include "device/LineSplitter.h"
+#include "tests/fuzz/FuzzRequire.h"
 
 #include <QByteArrayList>
 

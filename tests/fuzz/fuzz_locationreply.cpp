@@ -5,8 +5,8 @@
 // cap is not read at all.
 
 #include "results/LocationReply.h"
-#include "tests/fuzz/FuzzRequire.h"
 #include "results/PresetFormat.h"
+#include "tests/fuzz/FuzzRequire.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,8 +9,8 @@
 // whatever came before it.
 
 #include "device/FrameCodec.h"
-#include "tests/fuzz/FuzzRequire.h"
 #include "device/LineSplitter.h"
+#include "tests/fuzz/FuzzRequire.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,8 +6,8 @@
 // says why; a manifest's version is never longer than its bound, and a
 // signature is either absent or decoded from base64.
 
-#include "update/UpdateArchive.h"
 #include "tests/fuzz/FuzzRequire.h"
+#include "update/UpdateArchive.h"
 #include "update/UpdateManifest.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "app/ApplicationContext.h"
 #include "app/EmtApplication.h"
-#include "tests/support/TestSupport.h"
 #include "app/WinManager.h"
 #include "app/Window.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -2,10 +2,11 @@
 // models behind them and the analyser simulator on a pseudo-terminal.
 
 #include "app/DeclarativeWindow.h"
-#include "device/FrameSeqModel.h"
-#include "scan/FreqScanSetModel.h"
-#include "device/SerialPortModel.h"
 #include "common/SystemConfig.h"
+#include "device/FrameSeqModel.h"
+#include "device/SerialPortModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/support/QmlPages.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,17 +6,18 @@
 // priority-frequency search, as before; the export writes the selected
 // entries through the save-as menu and Qt's save dialog.
 
-#include "coordination/Coordination.h"
-#include "app/DeclarativeWindow.h"
-#include "tests/support/FileDialogAnswer.h"
-#include "device/FrameSeqModel.h"
-#include "scan/FreqScanSetModel.h"
-#include "tests/support/LogRecorder.h"
 #include "analysis/MonitorModel.h"
 #include "analysis/MonitorPointRules.h"
-#include "device/SerialPortModel.h"
-#include "tests/support/SimulatorProcess.h"
+#include "app/DeclarativeWindow.h"
 #include "common/SystemConfig.h"
+#include "coordination/Coordination.h"
+#include "device/FrameSeqModel.h"
+#include "device/SerialPortModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/support/FileDialogAnswer.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/QmlPages.h"
+#include "tests/support/SimulatorProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,16 +1,17 @@
 // The main page's frame: it loads without QML warnings, its title bar follows
 // the full-window flag, its panels follow the page size, and it is drawn dark.
 
-#include "app/ApplicationContext.h"
-#include "common/ConfigService.h"
-#include "app/DeclarativeWindow.h"
-#include "scan/FreqScanSetModel.h"
-#include "tests/support/LayoutCheck.h"
 #include "analysis/MarkModel.h"
 #include "analysis/MonitorModel.h"
-#include "tests/support/TestSupport.h"
-#include "common/VariantListModel.h"
+#include "app/ApplicationContext.h"
+#include "app/DeclarativeWindow.h"
 #include "app/WinManager.h"
+#include "common/ConfigService.h"
+#include "common/VariantListModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/support/LayoutCheck.h"
+#include "tests/support/QmlPages.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QFontDatabase>

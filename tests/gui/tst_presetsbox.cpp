@@ -3,17 +3,18 @@
 // with the location from a local HTTP server, the library list, and the media
 // menus. File dialogs are Qt's own, answered by the test.
 
-#include "app/DeclarativeWindow.h"
-#include "tests/support/FileDialogAnswer.h"
-#include "scan/FreqScanSetModel.h"
-#include "tests/support/LayoutCheck.h"
-#include "tests/support/LogRecorder.h"
 #include "analysis/MonitorModel.h"
+#include "app/DeclarativeWindow.h"
+#include "common/SystemConfig.h"
 #include "results/PresetModel.h"
 #include "results/ResModel.h"
-#include "common/SystemConfig.h"
-#include "tests/support/TestSupport.h"
 #include "results/VideoModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/support/FileDialogAnswer.h"
+#include "tests/support/LayoutCheck.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/QmlPages.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -32,6 +33,7 @@
 #include <memory>
 
 using orvik::test::FileDialogAnswer;
+using orvik::test::findVisual;
 using orvik::test::LogRecorder;
 
 namespace {
@@ -92,15 +94,6 @@ public:
 
   QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
 };
-
-QQuickItem *findVisual(QQuickItem *root, const QString &objectName) {
-  if (!root) return nullptr;
-  if (root->objectName() == objectName) return root;
-  for (QQuickItem *child : root->childItems()) {
-    if (QQuickItem *found = findVisual(child, objectName)) return found;
-  }
-  return nullptr;
-}
 
 // The visible button with this text below root.
 QQuickItem *findButton(QQuickItem *root, const QString &text) {

@@ -3,18 +3,19 @@
 // page with the real models behind them. The one-click scan needs a connected
 // analyser, which the simulator provides on a pseudo-terminal.
 
-#include "app/DeclarativeWindow.h"
-#include "device/FrameSeqModel.h"
-#include "scan/FreqScanSetModel.h"
-#include "tests/support/LayoutCheck.h"
 #include "analysis/MarkModel.h"
 #include "analysis/MarkPalette.h"
 #include "analysis/MonitorModel.h"
-#include "device/SerialPortModel.h"
-#include "tests/support/SimulatorProcess.h"
-#include "common/SystemConfig.h"
-#include "tests/support/TestSupport.h"
+#include "app/DeclarativeWindow.h"
 #include "app/TintedIconProvider.h"
+#include "common/SystemConfig.h"
+#include "device/FrameSeqModel.h"
+#include "device/SerialPortModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/support/LayoutCheck.h"
+#include "tests/support/QmlPages.h"
+#include "tests/support/SimulatorProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

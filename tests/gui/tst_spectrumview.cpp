@@ -3,20 +3,21 @@
 // the mouse drives the tracker, the bands and the wheel, the overlays land at
 // their computed pixels, and the context menu offers the right entries.
 
-#include "app/ApplicationContext.h"
-#include "plot/ChartGeometry.h"
-#include "app/DeclarativeWindow.h"
-#include "app/EmtApplication.h"
-#include "device/FrameSeqModel.h"
-#include "scan/FreqScanSetModel.h"
-#include "plot/FreqSpectrumView.h"
 #include "analysis/MarkModel.h"
 #include "analysis/MonitorModel.h"
-#include "plot/RightButtonMenu.h"
-#include "common/SystemConfig.h"
-#include "tests/support/TestSupport.h"
-#include "results/VideoModel.h"
+#include "app/ApplicationContext.h"
+#include "app/DeclarativeWindow.h"
+#include "app/EmtApplication.h"
 #include "app/WinManager.h"
+#include "common/SystemConfig.h"
+#include "device/FrameSeqModel.h"
+#include "plot/ChartGeometry.h"
+#include "plot/FreqSpectrumView.h"
+#include "plot/RightButtonMenu.h"
+#include "results/VideoModel.h"
+#include "scan/FreqScanSetModel.h"
+#include "tests/support/QmlPages.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QPainter>

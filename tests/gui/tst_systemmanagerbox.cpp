@@ -4,6 +4,7 @@
 
 #include "app/DeclarativeWindow.h"
 #include "common/SystemConfig.h"
+#include "tests/support/QmlPages.h"
 #include "tests/support/TestSupport.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSignature.h"

@@ -1,10 +1,10 @@
 #include "app/ApplicationContext.h"
 #include "app/DeclarativeWindow.h"
 #include "app/SlidingStackedWidget.h"
-#include "tests/support/TestSupport.h"
 #include "app/Toast.h"
 #include "app/WinManager.h"
 #include "app/WindowFit.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLabel>
 #include <QMouseEvent>

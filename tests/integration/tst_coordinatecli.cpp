@@ -6,8 +6,8 @@
 
 #include "coordination/Coordination.h"
 #include "results/CsvFormat.h"
-#include "tools/tinysa-sim/SimScene.h"
 #include "tests/support/TestSupport.h"
+#include "tools/tinysa-sim/SimScene.h"
 
 #include <QDir>
 #include <QFile>

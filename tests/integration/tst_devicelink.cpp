@@ -1,13 +1,13 @@
-#include "device/DataReceiver.h"
 #include "common/FileReadWrite.h"
+#include "common/SystemConfig.h"
+#include "device/DataReceiver.h"
 #include "device/FrameProcessor.h"
 #include "device/FrameSeqModel.h"
-#include "scan/FreqScanSetModel.h"
 #include "device/SerialPortModel.h"
-#include "tools/tinysa-sim/SimScene.h"
+#include "scan/FreqScanSetModel.h"
 #include "tests/support/SimulatorProcess.h"
-#include "common/SystemConfig.h"
 #include "tests/support/TestSupport.h"
+#include "tools/tinysa-sim/SimScene.h"
 
 #include <QElapsedTimer>
 #include <QFile>

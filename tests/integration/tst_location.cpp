@@ -2,11 +2,11 @@
 // of the service, HTTP and connection failures, and a server that never
 // answers (the call gives up after 5 s and aborts the request).
 
+#include "common/SystemConfig.h"
 #include "results/LocationQuery.h"
 #include "results/LocationReply.h"
-#include "tests/support/LogRecorder.h"
 #include "results/PresetModel.h"
-#include "common/SystemConfig.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>

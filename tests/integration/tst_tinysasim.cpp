@@ -2,11 +2,11 @@
 // application's serial port sees it), plus the scene library's promises that
 // a pty client cannot observe reliably (chunk sizes, timing).
 
+#include "tests/support/TestSupport.h"
 #include "tools/tinysa-sim/SimFaults.h"
 #include "tools/tinysa-sim/SimFrame.h"
 #include "tools/tinysa-sim/SimScene.h"
 #include "tools/tinysa-sim/SimShell.h"
-#include "tests/support/TestSupport.h"
 
 #include <fcntl.h>
 #include <poll.h>

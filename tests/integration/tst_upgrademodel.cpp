@@ -3,6 +3,7 @@
 // location, the installation scripts and the restart.
 
 #include "common/SystemConfig.h"
+#include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "update/UpdateInstallPlan.h"
 #include "update/UpdatePlatform.h"
@@ -19,13 +20,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -34,90 +34,9 @@ namespace {
 
 constexpr int kFlowTimeoutMs = 20000;
 constexpr int kShortTimeoutMs = 400;
-constexpr int kTrickleIntervalMs = 50;
-constexpr int kTricklePieceBytes = 100;
 
-// ---- a small HTTP/1.1 server -------------------------------------------------
-
-struct Route {
-  enum Mode {
-    Answer,    // status line, headers and the whole body, then close
-    Hang,      // read the request and never answer
-    CutOff,    // announce the whole body, send half of it, then close
-    Stall,     // announce the whole body, send half of it, then wait forever
-    Trickle,   // the whole body in small pieces, one every kTrickleIntervalMs
-    NoLength,  // the whole body without announcing its length, then close
-  };
-  int status = 200;
-  QByteArray body;
-  Mode mode = Answer;
-  QByteArray location;  // for redirects
-};
-
-class HttpServer : public QObject {
-public:
-  bool listen() {
-    connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
-    return m_server.listen(QHostAddress::LocalHost, 0);
-  }
-  QString root() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-  void setRoute(const QByteArray &path, const Route &route) { m_routes.insert(path, route); }
-  QList<QByteArray> requests() const { return m_requests; }
-
-private:
-  void onNewConnection() {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-      socket->setParent(this);
-      connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
-    }
-  }
-
-  void onReadyRead(QTcpSocket *socket) {
-    QByteArray buffer = socket->property("request").toByteArray() + socket->readAll();
-    socket->setProperty("request", buffer);
-    const int end = buffer.indexOf("\r\n\r\n");
-    if (end < 0 || socket->property("answered").toBool()) return;
-    socket->setProperty("answered", true);
-    const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
-    const QByteArray path = requestLine.value(1);
-    m_requests.append(path);
-    const Route route = m_routes.value(path, Route{404, "not found", Route::Answer, {}});
-    if (route.mode == Route::Hang) return;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " Status\r\n" +
-                      "Content-Type: application/octet-stream\r\n" + "Connection: close\r\n";
-    if (route.mode != Route::NoLength) head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
-    if (!route.location.isEmpty()) head += "Location: " + route.location + "\r\n";
-    head += "\r\n";
-    socket->write(head);
-    if (route.mode == Route::Answer || route.mode == Route::NoLength) {
-      socket->write(route.body);
-      socket->disconnectFromHost();
-      return;
-    }
-    if (route.mode == Route::Trickle) {
-      // Keeps sending, a little at a time: a slow line that never stops.
-      auto *timer = new QTimer(socket);
-      auto sent = std::make_shared<int>(0);
-      connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = route.body]() {
-        socket->write(body.mid(*sent, kTricklePieceBytes));
-        *sent += kTricklePieceBytes;
-        if (*sent >= body.size()) {
-          timer->stop();
-          socket->disconnectFromHost();
-        }
-      });
-      timer->start(kTrickleIntervalMs);
-      return;
-    }
-    socket->write(route.body.left(route.body.size() / 2));
-    socket->flush();
-    if (route.mode == Route::CutOff) socket->disconnectFromHost();
-  }
-
-  QTcpServer m_server;
-  QHash<QByteArray, Route> m_routes;
-  QList<QByteArray> m_requests;
-};
+using orvik::test::HttpServer;
+using orvik::test::Route;
 
 // ---- the log, as the model writes it ----------------------------------------
 
@@ -741,17 +660,17 @@ void TestUpgradeModel::update_linkPlantedAtDownloadPath_isReplacedNotFollowed() 
 void TestUpgradeModel::startDownload_whileOneRuns_isRefusedAndLeavesItAlone() {
   m_server->setRoute("/slow", Route{200, QByteArray(100000, 'x'), Route::Stall, {}});
   m_model->setDownloadStallTimeoutMs(kShortTimeoutMs);
-  const std::shared_ptr<UpgradeModel::DownloadState> state = m_model->downloadState();
+  const UpgradeModel::DownloadState *state = m_model->downloadState();
   const QString first = m_scratch + QStringLiteral("/first.bin");
   const QString second = m_scratch + QStringLiteral("/second.bin");
-  QVERIFY(m_model->startDownload(state, QUrl(m_server->root() + QStringLiteral("/slow")), first));
-  QNetworkReply *running = state->reply.get();
+  QVERIFY(m_model->startDownload(QUrl(m_server->root() + QStringLiteral("/slow")), first));
+  QNetworkReply *running = m_model->download().reply();
 
-  QVERIFY(!m_model->startDownload(state, QUrl(m_server->root() + QStringLiteral("/slow")), second));
+  QVERIFY(!m_model->startDownload(QUrl(m_server->root() + QStringLiteral("/slow")), second));
 
   QCOMPARE(state->error, QStringLiteral("Download already in progress"));
   QVERIFY(state->inProgress);
-  QCOMPARE(state->reply.get(), running);
+  QCOMPARE(m_model->download().reply(), running);
   QVERIFY(running->isRunning());
   QVERIFY(QFile::exists(first));
   QVERIFY(!QFile::exists(second));
@@ -1090,7 +1009,7 @@ void TestUpgradeModel::check_boundedAndTrustedManifest() {
 void TestUpgradeModel::download_slowButMoving_runsToItsEnd() {
   // 40 pieces, one every 50 ms: two seconds in all, five times the stall limit.
   const QByteArray archive = releaseArchive(m_scratch, "#!/bin/sh\necho new\n", 1, 3500);
-  QVERIFY(archive.size() > 35 * kTricklePieceBytes);
+  QVERIFY(archive.size() > 35 * Route::kTricklePieceBytes);
   serveUpdate(archive);
   m_server->setRoute(installerPath(), Route{200, archive, Route::Trickle, {}});
   writeFakeInstaller("exit 0\n");

@@ -4,10 +4,10 @@
 // behave as the interface expects. The file dialog is Qt's own, answered here.
 
 #include "results/CapturePlatform.h"
+#include "results/VideoModel.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestSupport.h"
-#include "results/VideoModel.h"
 
 #include <QDir>
 #include <QElapsedTimer>

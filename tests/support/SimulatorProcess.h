@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QQuickItem>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -77,19 +76,6 @@ inline int indexOfPort(const QVariantList &ports, const QString &portName) {
       return i;
   }
   return -1;
-}
-
-// Depth-first through the visual tree, which also reaches the content of popups.
-inline QQuickItem *findVisual(QQuickItem *root, const QString &objectName) {
-  if (!root)
-    return nullptr;
-  if (root->objectName() == objectName)
-    return root;
-  for (QQuickItem *child : root->childItems()) {
-    if (QQuickItem *found = findVisual(child, objectName))
-      return found;
-  }
-  return nullptr;
 }
 
 }  // namespace orvik::test

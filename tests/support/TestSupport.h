@@ -1,17 +1,11 @@
 #pragma once
 
-// What every test process needs: a private HOME, a recorder of QML warnings,
-// loading a QML page the way the application does, and rendering an item.
+// What every test process needs: a private HOME and a recorder of QML
+// warnings. GUI tests load pages with tests/support/QmlPages.h.
 
-#include <QImage>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
-
-class DeclarativeWindow;
-class QQuickItem;
-class QQuickWidget;
 
 namespace orvik::test {
 
@@ -32,18 +26,6 @@ void installMessageRecorder();
 // QML warnings and errors recorded so far; take... also forgets them.
 QStringList qmlWarnings();
 QStringList takeQmlWarnings();
-
-// Loads a QML page with the application's import paths, the native QML types
-// registered and every model created and published, as the main window does. The caller owns
-// the returned page. Its view is sized to `size` and shown off-screen.
-DeclarativeWindow *loadQmlPage(const QString &url, QSize size = QSize(1280, 750));
-
-// The root object's child with this objectName, or null.
-QQuickItem *findItem(QQuickWidget *view, const QString &objectName);
-
-// The item as drawn by the view, cropped to the item's rectangle.
-QImage renderItem(QQuickWidget *view, QQuickItem *item);
-QImage renderView(QQuickWidget *view);
 
 // Runs the test object; the process fails when QML warnings were recorded.
 int runTests(QObject *testObject, int argc, char **argv);

@@ -1,8 +1,8 @@
 #include "common/ConfigService.h"
 #include "common/FileReadWrite.h"
 #include "common/SystemConfig.h"
-#include "tests/support/TestSupport.h"
 #include "common/UserConfig.h"
+#include "tests/support/TestSupport.h"
 
 #include <sched.h>
 #include <sys/mount.h>

@@ -5,8 +5,8 @@
 // for every candidate.
 
 #include "coordination/Coordination.h"
-#include "tests/unit/SweepSamples.h"
 #include "tests/support/TestSupport.h"
+#include "tests/unit/SweepSamples.h"
 
 #include <cmath>
 #include <random>

@@ -2,9 +2,9 @@
 // ResModel's save flow through Qt's own dialog (answered by the test).
 
 #include "results/CsvFormat.h"
+#include "results/ResModel.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/LogRecorder.h"
-#include "results/ResModel.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
+#include "common/ThreadHandoff.h"
 #include "device/DataReceiver.h"
 #include "tests/support/TestSupport.h"
-#include "common/ThreadHandoff.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
+#include "common/SystemConfig.h"
 #include "device/FrameProcessor.h"
 #include "device/FrameSeqModel.h"
-#include "scan/FreqScanSetModel.h"
 #include "device/SerialPortModel.h"
-#include "common/SystemConfig.h"
+#include "scan/FreqScanSetModel.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "common/FileReadWrite.h"
+#include "common/SystemConfig.h"
 #include "scan/FreqRange.h"
 #include "scan/FreqScanSetModel.h"
-#include "common/SystemConfig.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>

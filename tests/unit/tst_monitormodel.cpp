@@ -2,11 +2,11 @@
 // every sweep, manual points and how their levels follow the sweeps, the
 // high-interference points, the list requests, and every log line on the way.
 
-#include "scan/FreqScanSetModel.h"
 #include "analysis/MonitorModel.h"
-#include "tests/unit/SweepSamples.h"
 #include "common/SystemConfig.h"
+#include "scan/FreqScanSetModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/unit/SweepSamples.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -3,13 +3,13 @@
 // import, export and removal with their refusals. File dialogs are Qt's own,
 // answered by the test.
 
-#include "tests/support/FileDialogAnswer.h"
 #include "common/FileReadWrite.h"
-#include "tests/support/LogRecorder.h"
+#include "common/UserConfig.h"
 #include "results/PresetFileName.h"
 #include "results/PresetModel.h"
+#include "tests/support/FileDialogAnswer.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/TestSupport.h"
-#include "common/UserConfig.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,10 +5,10 @@
 // starts the store in a child process of this test with a HOME of its own.
 
 #include "common/FileReadWrite.h"
-#include "tests/support/LogRecorder.h"
-#include "results/PresetModel.h"
-#include "tests/support/TestSupport.h"
 #include "common/UserConfig.h"
+#include "results/PresetModel.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // identical points in identical order on structured and random sweeps.
 
 #include "analysis/PrioritySearch.h"
+#include "tests/support/TestSupport.h"
 #include "tests/unit/PrioritySearchReference.h"
 #include "tests/unit/SweepSamples.h"
-#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 

@@ -4,9 +4,9 @@
 // configuration once, when it is created, so this test writes it first.
 
 #include "common/FileReadWrite.h"
+#include "common/SystemConfig.h"
 #include "scan/FreqScanSetModel.h"
 #include "scan/StoredValue.h"
-#include "common/SystemConfig.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonObject>

@@ -1,5 +1,5 @@
-#include "tests/support/TestSupport.h"
 #include "common/VariantListModel.h"
+#include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
 

@@ -9,9 +9,9 @@
 //   removed <k>   the preset "loop-<k>" is removed again (index entry and file)
 
 #include "common/LoggerService.h"
-#include "results/PresetModel.h"
 #include "common/SystemConfig.h"
 #include "common/UserConfig.h"
+#include "results/PresetModel.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

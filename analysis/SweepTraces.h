@@ -1,0 +1,44 @@
+#pragma once
+
+// The traces of the spectrum chart, apart from how they are drawn: the
+// current sweep and the traces held over the sweeps that follow it (the
+// max-hold: the highest level each point has had). A held trace folds each
+// sweep in point by point, so it only holds over the frequencies it started
+// on: a sweep on others (another first or last frequency, another number of
+// points) starts it again from that sweep. Levels are the measured ones, never
+// the levels as drawn.
+
+#include <QPointF>
+#include <QVector>
+#include <array>
+#include <cstddef>
+
+class SweepTraces {
+public:
+  // Current is the latest sweep; every other trace is held.
+  enum class Trace { Current, MaxHold };
+  static constexpr std::size_t kTraceCount = 2;
+
+  // A sweep of (frequency, level) points: the current trace from now on,
+  // folded into every held trace.
+  void take(const QVector<QPointF> &sweep);
+  // The same from the sweep's frequencies and its levels, as many of each.
+  void take(const QVector<double> &frequencies, const QVector<double> &levels);
+
+  // Empties the held traces; the next sweep starts them again. The current
+  // trace stays.
+  void clearHeld();
+
+  const QVector<QPointF> &points(Trace trace) const { return m_traces[std::size_t(trace)]; }
+  const QVector<QPointF> &current() const { return points(Trace::Current); }
+  const QVector<QPointF> &maxHold() const { return points(Trace::MaxHold); }
+
+  // Whether a held trace over `held` can take `sweep` point by point: as many
+  // points (at least one) and the same first and last frequency.
+  static bool sameFrequencies(const QVector<QPointF> &held, const QVector<QPointF> &sweep);
+
+private:
+  void foldCurrent();
+
+  std::array<QVector<QPointF>, kTraceCount> m_traces;
+};
