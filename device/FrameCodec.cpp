@@ -110,6 +110,18 @@ DecodedFrame decodeFrame(const QByteArray &frame, int expectedPoints, int zeroLe
   return decoded;
 }
 
+bool parseZeroLevelLine(const QByteArray &line, int *levelDbm) {
+  static const QRegularExpression pattern(QStringLiteral("^\\s*(-?\\d{1,5})dBm\\s*$"));
+  const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(line));
+  if (!match.hasMatch()) return false;
+  bool ok = false;
+  const int level = match.captured(1).toInt(&ok);
+  // The firmware takes any integer; only a level the 16-bit raw values can carry is believed.
+  if (!ok || level < -1024 || level > 1024) return false;
+  *levelDbm = level;
+  return true;
+}
+
 QVariantList toLevelList(const QVector<int> &levelsDbm) {
   QVariantList list;
   list.reserve(levelsDbm.size());

@@ -31,11 +31,13 @@
 //   and the caller decides what to log.
 //
 // Decoding takes one cut frame and yields one level per record, in sweep order.
-// A raw value is the level in 1/32 dB above the firmware's zero level, which is
-// 128 on a tinySA and 174 on a tinySA Ultra (the firmware sends the measured
-// level plus its "ext_zero_level"): level in dBm = raw / 32 - zero level with
-// integer division, so fractions are dropped towards minus infinity (-100.5 dBm
-// becomes -101) and a tinySA's levels run from -128 (raw 0) to 1919 (raw 65535). A frame whose record count differs from the
+// A raw value is the level in 1/32 dB above the firmware's zero level, a
+// signed 16-bit number (the firmware's cmd_scanraw sends the low and high byte
+// of an int): 128 dBm on a tinySA and 174 dBm on a tinySA Ultra unless the
+// user set another with the "zero" command. Level in dBm = raw / 32 - zero
+// level, fractions dropped towards minus infinity (-100.5 dBm becomes -101), so
+// a level below minus the zero level arrives as a negative raw value and a
+// tinySA's levels run from -1152 (raw -32768) to 895 (raw 32767). A frame whose record count differs from the
 // points requested is reported as such, with its levels, and the caller
 // decides; decoding never reads past the frame and rejects bytes that are not a
 // well-formed frame.
@@ -99,9 +101,13 @@ struct DecodedFrame {
   QVector<int> levelsDbm;
 };
 
-// The level of one raw point value, for an analyser with this zero level.
+// The level of one raw point value (its two bytes, read as a signed number),
+// for an analyser with this zero level.
 constexpr int rawToDbm(quint16 raw, int zeroLevelDbm = kBasicZeroLevelDbm) {
-  return static_cast<int>(raw) / kRawUnitsPerDb - zeroLevelDbm;
+  const int value = static_cast<qint16>(raw);
+  // Floor division: -1/32 dB is below 0 dB, not at it.
+  const int wholeDb = value >= 0 ? value / kRawUnitsPerDb : -((-value + kRawUnitsPerDb - 1) / kRawUnitsPerDb);
+  return wholeDb - zeroLevelDbm;
 }
 
 // Decodes one frame; `expectedPoints` is the number of points the scan asked for.
@@ -125,6 +131,10 @@ bool matchesBanner(const QByteArray &line);
 
 // The version text of the banner in the line ("tinySA4_v1.4-143-g864bb27"), or empty.
 QString bannerVersion(const QByteArray &line);
+
+// The level in the analyser's answer to "zero" ("usage: zero {level}\r\n174dBm\r\n"):
+// true with the level when the line is that "<N>dBm" line.
+bool parseZeroLevelLine(const QByteArray &line, int *levelDbm);
 
 // The zero level of a model's raw values (an unknown model counts as a tinySA).
 constexpr int zeroLevelDbm(AnalyserModel model) {

@@ -10,11 +10,16 @@
 
 namespace {
 const QByteArray kVersionCommand = QByteArrayLiteral("version\r\n");
+// The zero level of the raw values is a setting of the analyser ("zero N");
+// "zero" answers "usage: zero {level}\r\n<N>dBm\r\n".
+const QByteArray kZeroCommand = QByteArrayLiteral("zero\r\n");
 // A tinySA starts on its low input (0.1-350 MHz), which measures nothing
 // useful in the wireless-microphone bands; its high input covers 240-960 MHz.
-// The analyser answers with the echo and the prompt only. A tinySA Ultra has
-// one input (it would answer this command with its usage text).
+// A tinySA Ultra has one input ("mode [low] input|output") and restores its
+// last mode at power-on, a signal-generator mode included, so it is told to
+// receive. Either answers with the echo and the prompt only.
 const QByteArray kHighInputCommand = QByteArrayLiteral("mode high input\r\n");
+const QByteArray kUltraInputCommand = QByteArrayLiteral("mode low input\r\n");
 const QByteArray kHardwareVersionPrefix = QByteArrayLiteral("HW Version:");
 // The device's version texts are shown and logged: a few dozen characters at most.
 constexpr int kMaxVersionTextChars = 64;
@@ -84,14 +89,19 @@ void SerialPortModel::checkBanner(const QByteArray &line) {
   } else if (m_connected && line.startsWith(kHardwareVersionPrefix)) {
     // An Ultra names its hardware on the line after the version.
     m_hardwareVersion = QString::fromLatin1(line.left(kMaxVersionTextChars)).trimmed();
+  } else if (m_connected && FrameCodec::parseZeroLevelLine(line, &m_zeroLevelDbm)) {
+    m_reportedZeroLevel = true;
   }
 }
 
 void SerialPortModel::selectAnalyserInput() {
-  if (m_analyserModel != FrameCodec::AnalyserModel::Basic)
-    return;
-  m_port.write(kHighInputCommand);
-  LOG_INFO(QStringLiteral("High input selected: %1").arg(QString::fromLatin1(kHighInputCommand.trimmed())));
+  if (m_analyserModel == FrameCodec::AnalyserModel::Basic) {
+    m_port.write(kHighInputCommand);
+    LOG_INFO(QStringLiteral("High input selected: %1").arg(QString::fromLatin1(kHighInputCommand.trimmed())));
+  } else if (m_analyserModel == FrameCodec::AnalyserModel::Ultra) {
+    m_port.write(kUltraInputCommand);
+    LOG_INFO(QStringLiteral("Input selected: %1").arg(QString::fromLatin1(kUltraInputCommand.trimmed())));
+  }
 }
 
 void SerialPortModel::followIndex() {
@@ -192,8 +202,9 @@ void SerialPortModel::connectingTransition() {
   m_analyserModel = FrameCodec::AnalyserModel::Unknown;
   m_firmwareVersion.clear();
   m_hardwareVersion.clear();
+  m_reportedZeroLevel = false;
   setConnectState(CONNECTING);
-  m_port.write(kVersionCommand);
+  m_port.write(kVersionCommand + kZeroCommand);
   m_stack.setCurrentState(StateConnecting);
   m_handshakeTimer.start();
 }
@@ -204,6 +215,11 @@ void SerialPortModel::onHandshakeTimeout() {
     LOG_INFO(QStringLiteral("Analyser: %1, firmware %2%3")
                  .arg(analyserModelName(), m_firmwareVersion,
                       m_hardwareVersion.isEmpty() ? QString() : QStringLiteral(", ") + m_hardwareVersion));
+    if (m_reportedZeroLevel)
+      LOG_INFO(QStringLiteral("Zero level %1 dBm, as the analyser reports it").arg(zeroLevelDbm()));
+    else
+      LOG_INFO(QStringLiteral("Zero level %1 dBm, the model's default (the analyser did not report one)")
+                   .arg(zeroLevelDbm()));
     selectAnalyserInput();
     m_stack.setCurrentState(StateConnecting);
     m_stack.command(StateConnected);
@@ -226,6 +242,7 @@ void SerialPortModel::disconnectingTransition() {
   setConnectState(DISCONNECTED);
   m_connected = false;
   m_analyserModel = FrameCodec::AnalyserModel::Unknown;
+  m_reportedZeroLevel = false;
   m_firmwareVersion.clear();
   m_hardwareVersion.clear();
   emit statusChanged();

@@ -44,7 +44,8 @@ public:
   QString analyserModelName() const { return FrameCodec::modelName(m_analyserModel); }
   QString firmwareVersion() const { return m_firmwareVersion; }
   // The zero level of the raw values the connected analyser sends.
-  int zeroLevelDbm() const { return FrameCodec::zeroLevelDbm(m_analyserModel); }
+  // The analyser's answer to "zero" when it gave one, else the model's default.
+  int zeroLevelDbm() const { return m_reportedZeroLevel ? m_zeroLevelDbm : FrameCodec::zeroLevelDbm(m_analyserModel); }
 
   bool busy() const { return m_busy; }
   void setBusy(bool busy) { m_busy = busy; }
@@ -88,6 +89,8 @@ private:
   bool m_connected = false;
   bool m_busy = false;
   FrameCodec::AnalyserModel m_analyserModel = FrameCodec::AnalyserModel::Unknown;
+  bool m_reportedZeroLevel = false;  // the analyser answered "zero" with its level
+  int m_zeroLevelDbm = 0;
   QString m_firmwareVersion;
   QString m_hardwareVersion;
   QTimer m_handshakeTimer;

@@ -83,7 +83,7 @@ def scenario_carrier_on_a_point(session, out_dir):
 
 
 def scenario_ultra_single_sweep(session, out_dir):
-    """A tinySA Ultra: its banner is accepted, its levels use its zero level, no input is chosen."""
+    """A tinySA Ultra: its banner is accepted, its levels use the zero level it reports, its input is chosen."""
     seed = 8
     link = session.start_simulator("--model", "ultra", "--seed", str(seed), "--sweep-ms", "300")
     session.remember(serialPort={"portName": link})
@@ -98,7 +98,9 @@ def scenario_ultra_single_sweep(session, out_dir):
     log = session.log_text()
     check("Analyser: tinySA Ultra, firmware tinySA4_v1.4-143-g864bb27, HW Version:V0.4.5.1.1" in log,
           "the Ultra is not named in the log")
-    check("High input selected" not in log, "an input was chosen on an Ultra")
+    check("High input selected" not in log, "the tinySA's high input was chosen on an Ultra")
+    check(log.count("Input selected: mode low input") == 1, "the Ultra's input was not selected once")
+    check("Zero level 174 dBm, as the analyser reports it" in log, "the Ultra's zero level was not asked for")
 
 
 def scenario_faults(session, out_dir):

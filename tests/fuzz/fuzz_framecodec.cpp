@@ -24,8 +24,8 @@ namespace {
 
 constexpr int kExpectedPoints = 1000;
 constexpr int kMaxChunkBytes = 200;
-constexpr int kMinLevelDbm = FrameCodec::rawToDbm(0);
-constexpr int kMaxLevelDbm = FrameCodec::rawToDbm(65535);
+constexpr int kMinLevelDbm = FrameCodec::rawToDbm(0x8000);
+constexpr int kMaxLevelDbm = FrameCodec::rawToDbm(0x7FFF);
 
 bool wellFormed(const QByteArray &frame) {
   if (frame.size() < 2 || frame.front() != '{' || frame.back() != '}' || (frame.size() - 2) % 3 != 0) return false;

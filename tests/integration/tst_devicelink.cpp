@@ -248,23 +248,36 @@ private slots:
   }
 
   // Both models connect within the handshake's second and sweep exactly what
-  // they sent; a tinySA is switched to its high input once (it starts on its
-  // low input, where it sees no wireless microphone), an Ultra gets no mode command.
+  // they sent, decoded with the zero level the analyser reports: a tinySA is
+  // switched to its high input once (it starts on its low input, where it sees
+  // no wireless microphone), an Ultra to its input (it restores its last mode
+  // at power-on, a generator mode included). A zero level set on the analyser
+  // is asked for and used; levels below minus it arrive as negative raw values.
   void modelsConnectAndSweepExactly_data() {
-    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("zeroLevel");
-    QTest::addColumn<int>("modeCommands");
-    QTest::newRow("tinySA") << "basic" << "tinySA" << tinysasim::kBasicZeroLevelDbm << 1;
-    QTest::newRow("tinySA Ultra") << "ultra" << "tinySA Ultra" << tinysasim::kUltraZeroLevelDbm << 0;
+    QTest::addColumn<QString>("modeCommand");
+    QTest::newRow("tinySA") << QStringList{"--model", "basic"} << "tinySA" << tinysasim::kBasicZeroLevelDbm
+                            << "mode: high input";
+    QTest::newRow("tinySA Ultra") << QStringList{"--model", "ultra"} << "tinySA Ultra"
+                                  << tinysasim::kUltraZeroLevelDbm << "mode: low input";
+    QTest::newRow("tinySA Ultra left in a generator mode")
+        << QStringList{"--model", "ultra", "--boot-mode", "generator"} << "tinySA Ultra"
+        << tinysasim::kUltraZeroLevelDbm << "mode: low input";
+    QTest::newRow("tinySA with its zero level set to 150")
+        << QStringList{"--model", "basic", "--zero", "150"} << "tinySA" << 150 << "mode: high input";
+    // The scene's levels (-100 dBm and up) lie far below -20 dBm: every raw value is negative.
+    QTest::newRow("tinySA Ultra with its zero level set to 20")
+        << QStringList{"--model", "ultra", "--zero", "20"} << "tinySA Ultra" << 20 << "mode: low input";
   }
 
   void modelsConnectAndSweepExactly() {
-    QFETCH(QString, model);
+    QFETCH(QStringList, args);
     QFETCH(QString, name);
     QFETCH(int, zeroLevel);
-    QFETCH(int, modeCommands);
-    startSimulator({"--model", model});
+    QFETCH(QString, modeCommand);
+    startSimulator(args);
     if (QTest::currentTestFailed())
       return;
     QElapsedTimer timer;
@@ -281,9 +294,8 @@ private slots:
     QVERIFY(sweeps.wait(5000));
     QCOMPARE(toInts(sweeps.first().first().toList()),
              sceneSweep(0, tinysasim::SpecialBytes::Natural, zeroLevel));
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->outputLines("mode: ").size(), modeCommands, 2000);
-    if (modeCommands > 0)
-      QCOMPARE(m_sim->outputLines("mode: ").first(), QStringLiteral("mode: high input"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->outputLines("mode: ").size(), 1, 2000);
+    QCOMPARE(m_sim->outputLines("mode: ").first(), modeCommand);
   }
 
   // The analyser ends a scan early when touched ("}" after fewer points, no

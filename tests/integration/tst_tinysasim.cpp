@@ -321,6 +321,11 @@ private slots:
     QTest::newRow("scanraw without stop")
         << QByteArray("scanraw 450000000\r\n")
         << QByteArray("scanraw 450000000\r\nusage: scanraw {start(Hz)} {stop(Hz)} [points]\r\nch> ");
+    // cmd_zero: its usage and the level in use; "zero N" sets it.
+    QTest::newRow("zero") << QByteArray("zero\r\n") << QByteArray("zero\r\nusage: zero {level}\r\n128dBm\r\nch> ");
+    QTest::newRow("zero set, then asked")
+        << QByteArray("zero 140\r\nzero\r\n")
+        << QByteArray("zero 140\r\nch> zero\r\nusage: zero {level}\r\n140dBm\r\nch> ");
   }
 
   void command_answersWithEchoThenOutputThenPrompt() {

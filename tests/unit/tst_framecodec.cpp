@@ -182,7 +182,10 @@ private slots:
     const int malformed = int(DecodeStatus::Malformed);
     QTest::newRow("two points") << QByteArray("\x7B\x78\x80\x03\x78\xA0\x02\x7D") << 2 << ok
                                 << QVector<int>{-100, -107};
-    QTest::newRow("extremes") << frameOf({0, 65535}) << 2 << ok << QVector<int>{-128, 1919};
+    // Signed 16-bit values: the largest and the smallest, and levels below minus the zero level.
+    QTest::newRow("extremes") << frameOf({0, 0x7FFF, 0x8000}) << 3 << ok << QVector<int>{-128, 895, -1152};
+    QTest::newRow("negative values are levels below the zero level")
+        << frameOf({0xFFFF, 0xFFE0, 0xFFDF, 0xF380}) << 4 << ok << QVector<int>{-129, -129, -130, -228};
     QTest::newRow("fractions are dropped downwards")
         << frameOf({31, 32, 880, 881, 4095, 4096, 4127}) << 7 << ok << QVector<int>{-128, -127, -101, -101, -1, 0, 0};
     QTest::newRow("delimiter bytes as values")
@@ -213,8 +216,8 @@ private slots:
     QCOMPARE(decoded.recordCount, levels.size());
   }
 
-  // Every raw value, in 1000-point sweeps cut from 64-byte chunks, against the
-  // level written as a real number rounded down.
+  // Every raw value (two bytes of a signed number), in 1000-point sweeps cut
+  // from 64-byte chunks, against the level written as a real number rounded down.
   void decode_everyRawValue_isTheLevelRoundedDown() {
     constexpr int kPoints = 1000;
     constexpr int kRawValues = 65536;
@@ -229,7 +232,7 @@ private slots:
       const FrameCodec::DecodedFrame decoded = FrameCodec::decodeFrame(frames.first(), kPoints);
       QCOMPARE(decoded.status, DecodeStatus::Ok);
       for (int i = 0; i < kPoints; ++i) {
-        const int expected = int(std::floor(raws.at(i) / 32.0 - 128.0));
+        const int expected = int(std::floor(qint16(quint16(raws.at(i))) / 32.0 - 128.0));
         if (decoded.levelsDbm.at(i) != expected)
           QFAIL(qPrintable(QStringLiteral("raw %1: %2 dBm, expected %3")
                                .arg(raws.at(i))
@@ -237,6 +240,30 @@ private slots:
                                .arg(expected)));
       }
     }
+  }
+
+  // The analyser's answer to "zero": "usage: zero {level}\r\n174dBm\r\n".
+  void parseZeroLevelLine_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("parsed");
+    QTest::addColumn<int>("level");
+    QTest::newRow("Ultra's default") << QByteArray("174dBm") << true << 174;
+    QTest::newRow("set by the user, with the line end") << QByteArray("150dBm\r") << true << 150;
+    QTest::newRow("negative") << QByteArray("-20dBm") << true << -20;
+    QTest::newRow("the usage line") << QByteArray("usage: zero {level}") << false << 0;
+    QTest::newRow("an older firmware without the command") << QByteArray("zero?") << false << 0;
+    QTest::newRow("the echo") << QByteArray("ch> zero") << false << 0;
+    QTest::newRow("a level no raw value can carry") << QByteArray("99999dBm") << false << 0;
+    QTest::newRow("a level inside other text") << QByteArray("ref 10dBm") << false << 0;
+  }
+
+  void parseZeroLevelLine() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, parsed);
+    QFETCH(int, level);
+    int got = 0;
+    QCOMPARE(FrameCodec::parseZeroLevelLine(line, &got), parsed);
+    QCOMPARE(got, level);
   }
 
   void toLevelList_holdsInts() {

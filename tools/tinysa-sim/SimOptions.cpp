@@ -60,6 +60,15 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
                                        QStringLiteral("The analyser: basic (tinySA, zero level 128, starts on its low "
                                                       "input) or ultra (tinySA Ultra, zero level 174) (default basic)."),
                                        QStringLiteral("MODEL"), QStringLiteral("basic"));
+  const QCommandLineOption zeroOption(QStringLiteral("zero"),
+                                      QStringLiteral("The zero level set on the analyser (\"zero N\", saved), in "
+                                                     "dBm (default: the model's, 128 or 174)."),
+                                      QStringLiteral("DBM"));
+  const QCommandLineOption bootModeOption(QStringLiteral("boot-mode"),
+                                          QStringLiteral("The mode an Ultra restores at power-on: input or generator "
+                                                         "(it then sees only the noise floor until it gets \"mode low "
+                                                         "input\") (default input)."),
+                                          QStringLiteral("MODE"), QStringLiteral("input"));
   const QCommandLineOption bannerDelayOption(QStringLiteral("banner-delay-ms"),
                                              QStringLiteral("Delay of a late banner in ms (default 1500)."),
                                              QStringLiteral("MS"), QString::number(kDefaultBannerDelayMs));
@@ -103,7 +112,7 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
   const QCommandLineOption pointsOption(QStringLiteral("points"),
                                         QStringLiteral("--print-scene: number of points (default 1000)."),
                                         QStringLiteral("N"), QStringLiteral("1000"));
-  parser.addOptions({helpOption, seedOption, nameOption, dirOption, sweepMsOption, modelOption, bannerOption, bannerDelayOption,
+  parser.addOptions({helpOption, seedOption, nameOption, dirOption, sweepMsOption, modelOption, zeroOption, bootModeOption, bannerOption, bannerDelayOption,
                      bytesOption, faultOption, exitAfterOption, logOption, timingLogOption, floodOption, printOption, carriersOption, sweepOption, startOption,
                      stopOption, pointsOption});
 
@@ -161,6 +170,20 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
     *message = QStringLiteral("--model: '%1' is not basic or ultra").arg(model);
     return ParseOutcome::Error;
   }
+  if (parser.isSet(zeroOption)) {
+    bool ok = false;
+    device.zeroLevelDbm = parser.value(zeroOption).toInt(&ok);
+    if (!ok || device.zeroLevelDbm == 0) {
+      *message = QStringLiteral("--zero: '%1' is not a level in dBm other than 0").arg(parser.value(zeroOption));
+      return ParseOutcome::Error;
+    }
+  }
+  const QString bootMode = parser.value(bootModeOption);
+  if (bootMode != QLatin1String("input") && bootMode != QLatin1String("generator")) {
+    *message = QStringLiteral("--boot-mode: '%1' is not input or generator").arg(bootMode);
+    return ParseOutcome::Error;
+  }
+  device.bootsAsGenerator = bootMode == QLatin1String("generator");
   const QString banner = parser.value(bannerOption);
   if (banner == QLatin1String("basic") && !parser.isSet(modelOption)) {
     device.model = Model::Basic;

@@ -77,7 +77,7 @@ bool isFrameByte(quint8 byte) {
 
 quint16 levelToRaw(double levelDbm, int zeroLevelDbm) {
   const double raw = std::round((levelDbm + zeroLevelDbm) * 32.0);
-  return quint16(std::clamp(raw, 0.0, 65535.0));
+  return quint16(qint16(std::clamp(raw, -32768.0, 32767.0)));
 }
 
 qint64 pointFrequencyHz(qint64 startHz, qint64 stopHz, int points, int index) {
@@ -161,7 +161,7 @@ QVector<quint16> sceneRawValues(const SceneConfig &config, quint64 sweepIndex, q
                             kFloorRippleDb * std::sin(2 * kPi * f / kFloorRipplePeriodHz + floorPhase) +
                             kNoiseSpreadDb * triangular;
     double powerMw = dbmToMw(floorDbm);
-    const bool seesSenders = !config.lowInput || f <= kLowInputMaxHz;
+    const bool seesSenders = !config.generatorMode && (!config.lowInput || f <= kLowInputMaxHz);
 
     for (int c = 0; seesSenders && c < channels.size(); ++c) {
       const double overlapHz = std::min(f + rbwHz / 2, channels[c].highHz) - std::max(f - rbwHz / 2, channels[c].lowHz);

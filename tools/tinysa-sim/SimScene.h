@@ -33,6 +33,9 @@ struct SceneConfig {
   int zeroLevelDbm = kBasicZeroLevelDbm;
   // Measured on a tinySA's low input: only the noise floor above kLowInputMaxHz.
   bool lowInput = false;
+  // The analyser is a signal generator (an Ultra restores such a mode at
+  // power-on): its receiver sees nothing of the scene, only the noise floor.
+  bool generatorMode = false;
 };
 
 // One sender of the scene.
@@ -55,15 +58,18 @@ constexpr double kChannelWidthHz = 8e6;
 constexpr qint64 kMaxFrequencyHz = 4294967295LL;  // the firmware's frequencies are unsigned 32-bit
 constexpr int kMaxPoints = 100000;
 
-// Level in dBm of a raw value (1/32 dB above the zero level).
+// Level in dBm of a raw value: its two bytes are a signed 16-bit number of
+// 1/32 dB above the zero level (cmd_scanraw sends the low and high byte of an int).
 constexpr double rawToLevelDbm(quint16 raw, int zeroLevelDbm = kBasicZeroLevelDbm) {
-  return raw / 32.0 - zeroLevelDbm;
+  return static_cast<qint16>(raw) / 32.0 - zeroLevelDbm;
 }
-// The whole-dBm level a decoder using integer division reports.
+// The whole-dBm level, fractions dropped towards minus infinity.
 constexpr int rawToWholeDbm(quint16 raw, int zeroLevelDbm = kBasicZeroLevelDbm) {
-  return raw / 32 - zeroLevelDbm;
+  const int value = static_cast<qint16>(raw);
+  return (value >= 0 ? value / 32 : -((-value + 31) / 32)) - zeroLevelDbm;
 }
-// Nearest raw value of a level, clamped to what 16 bits hold.
+// Nearest raw value of a level, clamped to what a signed 16-bit number holds,
+// as its two bytes.
 quint16 levelToRaw(double levelDbm, int zeroLevelDbm = kBasicZeroLevelDbm);
 
 // Frequency of point `index` of a sweep, as the firmware's scanraw steps:

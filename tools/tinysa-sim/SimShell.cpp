@@ -12,7 +12,7 @@ constexpr int kBasicDefaultPoints = 290;
 constexpr qint64 kUltraDefaultStopHz = 800000000;
 constexpr int kUltraDefaultPoints = 450;
 constexpr char kBatteryAnswer[] = "4151 mV\r\n";
-constexpr char kHelpAnswer[] = "commands: version sweep scanraw mode vbat help\r\n";
+constexpr char kHelpAnswer[] = "commands: version sweep scanraw mode zero vbat help\r\n";
 constexpr char kSweepUsage[] =
     "usage: sweep {start(Hz)} [stop(Hz)] [points]\r\n\tsweep {start|stop|center|span|cw} {freq(Hz)}\r\n";
 constexpr char kScanrawUsage[] = "usage: scanraw {start(Hz)} {stop(Hz)} [points]\r\n";
@@ -51,9 +51,13 @@ SimShell::SimShell(const DeviceConfig &config) : m_config(config) {
   }
   m_stopHz = config.model == Model::Ultra ? kUltraDefaultStopHz : kBasicDefaultStopHz;
   m_points = config.model == Model::Ultra ? kUltraDefaultPoints : kBasicDefaultPoints;
-  // The raw values carry the model's zero level; a tinySA starts on its low input.
-  m_config.scene.zeroLevelDbm = config.model == Model::Ultra ? kUltraZeroLevelDbm : kBasicZeroLevelDbm;
+  // The raw values carry the zero level (the model's unless one was set); a
+  // tinySA starts on its low input, an Ultra in the mode it was left in.
+  m_config.scene.zeroLevelDbm = config.zeroLevelDbm != 0 ? config.zeroLevelDbm
+                                : config.model == Model::Ultra ? kUltraZeroLevelDbm
+                                                               : kBasicZeroLevelDbm;
   m_config.scene.lowInput = config.model == Model::Basic;
+  m_config.scene.generatorMode = config.model == Model::Ultra && config.bootsAsGenerator;
 }
 
 void SimShell::clientOpened(qint64 nowMs) {
@@ -181,6 +185,8 @@ void SimShell::execute(const QByteArray &line, qint64 nowMs) {
     sweep(words, nowMs);
   else if (name == "mode")
     mode(words, nowMs);
+  else if (name == "zero")
+    zero(words, nowMs);
   else if (name == "vbat")
     enqueue(nowMs, kBatteryAnswer);
   else if (name == "help")
@@ -269,6 +275,7 @@ void SimShell::mode(const QList<QByteArray> &words, qint64 nowMs) {
   if (ultra) {
     valid = (words.size() == 2 && (first == "input" || first == "output")) ||
             (words.size() == 3 && first == "low" && (second == "input" || second == "output"));
+    if (valid) m_config.scene.generatorMode = (words.size() == 2 ? first : second) == "output";
   } else {
     valid = words.size() == 3 && (first == "low" || first == "high") && (second == "input" || second == "output");
     if (valid && second == "input")
@@ -281,6 +288,18 @@ void SimShell::mode(const QList<QByteArray> &words, qint64 nowMs) {
   QByteArray command = "mode";
   for (int i = 1; i < words.size(); ++i) command += ' ' + words.at(i);
   m_modeCommands.append(command);
+}
+
+void SimShell::zero(const QList<QByteArray> &words, qint64 nowMs) {
+  // cmd_zero: without an argument its usage and the level in use; with one, the
+  // new level (any integer), answered with the prompt only.
+  if (words.size() == 1) {
+    enqueue(nowMs, QByteArray(kZeroUsage) + QByteArray::number(m_config.scene.zeroLevelDbm) + "dBm\r\n");
+    return;
+  }
+  bool ok = false;
+  const int level = words.at(1).toInt(&ok);
+  if (ok) m_config.scene.zeroLevelDbm = level;
 }
 
 void SimShell::scanraw(const QList<QByteArray> &words, qint64 nowMs) {

@@ -28,6 +28,10 @@ struct DeviceConfig {
   SceneConfig scene;
   QVector<FaultPlan> faults;
   Model model = Model::Basic;
+  // The zero level set with "zero N" and saved on the analyser; 0: the model's (128 or 174).
+  int zeroLevelDbm = 0;
+  // An Ultra restores its last mode at power-on: true when that was a generator mode.
+  bool bootsAsGenerator = false;
   int sweepMs = kDefaultSweepMs;
   int bannerDelayMs = kDefaultBannerDelayMs;
 };
@@ -51,6 +55,8 @@ constexpr char kWrongVersion[] = "tinySA_v1.4-105\r\n";
 constexpr char kInvalidRange[] = "frequency range is invalid\r\n";
 constexpr char kBasicModeUsage[] = "usage: mode low|high input|output\r\n";
 constexpr char kUltraModeUsage[] = "usage: mode [low] input|output\r\n";
+// cmd_zero without an argument prints its usage and the level: "usage: zero {level}\r\n174dBm\r\n".
+constexpr char kZeroUsage[] = "usage: zero {level}\r\n";
 constexpr int kMaxLineBytes = 127;
 
 class SimShell {
@@ -104,6 +110,7 @@ private:
   void sweep(const QList<QByteArray> &words, qint64 nowMs);
   void scanraw(const QList<QByteArray> &words, qint64 nowMs);
   void mode(const QList<QByteArray> &words, qint64 nowMs);
+  void zero(const QList<QByteArray> &words, qint64 nowMs);
   bool inputBlocked(qint64 nowMs) const;
 
   DeviceConfig m_config;
