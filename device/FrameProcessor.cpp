@@ -2,6 +2,7 @@
 
 #include "common/LoggerService.h"
 #include "common/ThreadHandoff.h"
+#include "device/ScanWatch.h"
 #include "device/SerialPortModel.h"
 #include "scan/FreqScanSetModel.h"
 #include "scan/SweepAxis.h"
@@ -62,7 +63,7 @@ void FrameProcessor::initialize() {
   connect(settings, &FreqScanSetModel::startFreqStrChanged, this, &FrameProcessor::onRangeChanged);
   connect(settings, &FreqScanSetModel::stopFreqStrChanged, this, &FrameProcessor::onRangeChanged);
 
-  connect(&m_busyWatchdog, &QTimer::timeout, this, [this] { m_serialModel->setBusy(false); });
+  connect(&m_busyWatchdog, &QTimer::timeout, this, &FrameProcessor::onBusyWatchdog);
   connect(&m_continuousTimer, &QTimer::timeout, this, &FrameProcessor::onContinuousTick);
 
   connect(this, &FrameProcessor::scanSuccessed, this, &FrameProcessor::onScanCompleted, Qt::QueuedConnection);
@@ -159,6 +160,24 @@ void FrameProcessor::onScanTimeout() {
   }
   m_serialModel->setBusy(true);
   m_commandQueue.clear();
+  m_scanSentMs = DropSummary::nowMs();
+  m_lastByteMs = m_scanSentMs;
+  m_busyWatchdog.start(int(ScanWatch::silenceLimitMs(m_busyTimeoutMs, m_lastSweepMs, kScanPoints)));
+}
+
+void FrameProcessor::onBusyWatchdog() {
+  if (!m_serialModel || !m_serialModel->busy())
+    return;
+  // A scan that is still streaming is alive, however long it takes: nothing is
+  // written to the analyser until it ends or falls silent.
+  const qint64 limitMs = ScanWatch::silenceLimitMs(m_busyTimeoutMs, m_lastSweepMs, kScanPoints);
+  const qint64 remaining = ScanWatch::remainingMs(DropSummary::nowMs(), m_scanSentMs, m_lastByteMs, limitMs);
+  if (remaining > 0) {
+    m_busyWatchdog.start(int(remaining));
+    return;
+  }
+  LOG_INFO(QStringLiteral("No byte from the analyser for %1 ms during a scan: given up").arg(limitMs));
+  m_serialModel->setBusy(false);
 }
 
 void FrameProcessor::onSingleScan() {
@@ -167,7 +186,7 @@ void FrameProcessor::onSingleScan() {
   settings->setMarkPriorityFreq(false);
   m_commandQueue.clear();
   appendScanCommands();
-  m_singleScanTimer.start(kSingleScanTimeoutMs);
+  m_singleScanTimer.start(m_singleScanTimeoutMs);
   m_continuousTimer.stop();
 }
 
@@ -184,7 +203,9 @@ void FrameProcessor::onContinuousScan() {
 void FrameProcessor::onStopScan() {
   FreqScanSetModel::instance()->setScanStatus(QStringLiteral("stop"));
   m_commandQueue.clear();
-  if (m_serialModel)
+  // A scan still in flight keeps the analyser busy until it ends or falls
+  // silent (the watchdog), so the next request is not written into it.
+  if (m_serialModel && !m_busyWatchdog.isActive())
     m_serialModel->setBusy(false);
   m_continuousTimer.stop();
   m_singleScanTimer.stop();
@@ -192,23 +213,29 @@ void FrameProcessor::onStopScan() {
 }
 
 void FrameProcessor::onContinuousTick() {
-  if (!m_serialModel->busy()) {
-    m_busyWatchdog.stop();
+  // While a scan is in flight its watchdog decides; the next one waits.
+  if (!m_serialModel->busy())
     appendScanCommands();
-  } else if (!m_busyWatchdog.isActive()) {
-    m_busyWatchdog.start(kBusyTimeoutMs);
-  }
 }
 
 void FrameProcessor::onSingleScanDeadline() {
   if (FreqScanSetModel::instance()->scanStatus() != QLatin1String("single"))
     return;
+  // Counted from the last byte: a single sweep that is still streaming is waited for.
+  if (m_serialModel->busy()) {
+    const qint64 remaining =
+        ScanWatch::remainingMs(DropSummary::nowMs(), m_scanSentMs, m_lastByteMs, m_singleScanTimeoutMs);
+    if (remaining > 0) {
+      m_singleScanTimer.start(int(remaining));
+      return;
+    }
+  }
   LOG_INFO(QStringLiteral("Single scan timeout after 10s, clearing queue and retrying"));
   m_commandQueue.clear();
   m_serialModel->setBusy(false);
   m_singleScanTimer.stop();
   appendScanCommands();
-  m_singleScanTimer.start(kSingleScanTimeoutMs);
+  m_singleScanTimer.start(m_singleScanTimeoutMs);
 }
 
 void FrameProcessor::onScanCompleted() {
@@ -216,7 +243,9 @@ void FrameProcessor::onScanCompleted() {
   FreqScanSetModel *settings = FreqScanSetModel::instance();
   if (settings->scanStatus() == QLatin1String("single"))
     settings->setScanStatus(QStringLiteral("stop"));
+  if (m_serialModel->busy()) m_lastSweepMs = DropSummary::nowMs() - m_scanSentMs;
   m_serialModel->setBusy(false);
+  m_busyWatchdog.stop();
 }
 
 void FrameProcessor::onScanInterrupted(int points) {
@@ -274,6 +303,7 @@ void FrameProcessor::dropBacklog() {
 void FrameProcessor::handleSerialData(const QByteArray &data) {
   if (data.isEmpty())
     return;
+  m_lastByteMs = DropSummary::nowMs();
   int droppedBytes = 0;
   {
     std::lock_guard<std::mutex> guard(m_lock);

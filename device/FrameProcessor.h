@@ -57,7 +57,14 @@ public:
 
   // Timer access for tests that drive the pacing by hand.
   QTimer *continuousTimer() { return &m_continuousTimer; }
+  QTimer *scanTimer() { return &m_scanTimer; }
   QTimer *busyWatchdog() { return &m_busyWatchdog; }
+  // The silences after which a scan is given up (busy) and a single sweep asked
+  // again, shorter in tests than kBusyTimeoutMs and kSingleScanTimeoutMs.
+  void setSilenceLimitsMs(int busyMs, int singleMs) {
+    m_busyTimeoutMs = busyMs;
+    m_singleScanTimeoutMs = singleMs;
+  }
   QTimer *singleScanTimer() { return &m_singleScanTimer; }
   int pendingGroups() const { return m_commandQueue.size(); }
   QStringList pendingGroup() const { return m_commandQueue.isEmpty() ? QStringList() : m_commandQueue.last(); }
@@ -84,6 +91,8 @@ private:
   void onSingleScanDeadline();
   void onScanCompleted();
   void onScanInterrupted(int points);
+  // The busy watchdog: gives up a scan that has been silent too long, else waits on.
+  void onBusyWatchdog();
   void askAgain();
   void onRangeChanged();
   void startThreads();
@@ -97,6 +106,13 @@ private:
   QTimer m_singleScanTimer;
   QTimer m_reaskTimer;
   qint64 m_lastReaskMs = -kReaskIntervalMs;
+  // The scan in flight: when its command went out and its last byte came in;
+  // the duration of the last whole sweep, for the silence it may keep.
+  qint64 m_scanSentMs = 0;
+  qint64 m_lastByteMs = 0;
+  qint64 m_lastSweepMs = 0;
+  int m_busyTimeoutMs = kBusyTimeoutMs;
+  int m_singleScanTimeoutMs = kSingleScanTimeoutMs;
   int m_reasks = 0;
   QMap<int, QByteArray> m_commandTable;
   QList<QStringList> m_commandQueue;  // a stack: only the top group is sent

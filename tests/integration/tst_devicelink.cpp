@@ -298,6 +298,34 @@ private slots:
     QCOMPARE(m_sim->outputLines("mode: ").first(), modeCommand);
   }
 
+  // A scan longer than the 5 s watchdog is alive while it streams: nothing is
+  // written into it (firmware from 1.4-222 would read it, echo it into the
+  // frame and end the scan, so no sweep would ever arrive), and it arrives whole.
+  void longScanOnNewFirmware_arrivesWhole_data() {
+    QTest::addColumn<bool>("continuous");
+    QTest::newRow("single sweep (10 s deadline)") << false;
+    QTest::newRow("continuous (5 s watchdog)") << true;
+  }
+
+  void longScanOnNewFirmware_arrivesWhole() {
+    QFETCH(bool, continuous);
+    startSimulator({"--firmware", "1.4-222", "--sweep-ms", "12000"});
+    if (QTest::currentTestFailed())
+      return;
+    connectToSimulator();
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
+    QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
+    const int asked = FrameProcessor::instance()->reasks();
+    if (continuous)
+      emit FreqScanSetModel::instance()->continuousScan();
+    else
+      emit FreqScanSetModel::instance()->singleScan();
+    QVERIFY(sweeps.wait(16000));
+    QCOMPARE(toInts(sweeps.first().first().toList()), sceneSweep(0));
+    QCOMPARE(FrameProcessor::instance()->reasks(), asked);
+    emit FreqScanSetModel::instance()->stopScan();
+  }
+
   // The analyser ends a scan early when touched ("}" after fewer points, no
   // prompt): no such frame is ever published, and sweeping goes on at once.
   void interruptedScansAreNeverPublished_data() {

@@ -449,6 +449,24 @@ private slots:
     QCOMPARE(m_client.readExactly(expected.size()), expected);
   }
 
+  // From firmware 1.4-222 the shell reads input once a scan has run 5 s: the
+  // line is echoed into the binary stream, the frame ends ("}", no prompt)
+  // and the command runs.
+  void commandsSentDuringScan_onNewFirmware_endItAfterFiveSeconds() {
+    QVERIFY(startAndConnect({QStringLiteral("--firmware"), QStringLiteral("1.4-222"), QStringLiteral("--sweep-ms"),
+                             QStringLiteral("6000")}));
+    const QByteArray command = scanCommand(kBandStartHz, kBandStopHz, kBandPoints);
+    QVERIFY(m_client.write(command + "vbat\r\n"));
+    const QByteArray answer = m_client.readFor(6500);
+    const QByteArray whole = encodeFrame(sceneRawValues(SceneConfig(), 0, kBandStartHz, kBandStopHz, kBandPoints));
+    QVERIFY(answer.startsWith(command + "{"));
+    QVERIFY2(answer.endsWith("vbat\r\n}4151 mV\r\nch> "), answer.right(40).toHex().constData());
+    const QByteArray sent = answer.mid(command.size(), answer.size() - command.size() - 22);
+    // About five sixths of the frame went out before the scan ended.
+    QVERIFY(whole.startsWith(sent));
+    QVERIFY2(sent.size() > whole.size() * 3 / 4 && sent.size() < whole.size() * 9 / 10, qPrintable(QString::number(sent.size())));
+  }
+
   void faults_clientSeesTheFaultOnlyOnHitSweeps_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<FaultView>("view");

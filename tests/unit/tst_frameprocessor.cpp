@@ -1,6 +1,7 @@
 #include "common/SystemConfig.h"
 #include "device/FrameProcessor.h"
 #include "device/FrameSeqModel.h"
+#include "device/ScanWatch.h"
 #include "device/SerialPortModel.h"
 #include "scan/FreqScanSetModel.h"
 #include "tests/support/TestSupport.h"
@@ -29,6 +30,12 @@ private slots:
   }
 
   void init() {
+    // Each test starts with no scan in flight and the real pacing.
+    m_engine->busyWatchdog()->stop();
+    m_serial->setBusy(false);
+    m_engine->setSilenceLimitsMs(FrameProcessor::kBusyTimeoutMs, FrameProcessor::kSingleScanTimeoutMs);
+    m_engine->scanTimer()->start();
+    m_engine->dropBacklog();
     emit m_settings->stopScan();
     m_settings->setStartFreqStr("450.000");
     m_settings->setStopFreqStr("950.000");
@@ -79,12 +86,22 @@ private slots:
     QCOMPARE(m_engine->pendingGroups(), 0);
   }
 
+  // The single sweep's deadline counts from the last byte: a sweep that is
+  // still streaming is waited for, a silent one is asked again.
   void singleDeadlineRetries() {
+    m_engine->scanTimer()->stop();  // this test sends by hand
     emit m_settings->singleScan();
     m_engine->onScanTimeout();
     QVERIFY(m_serial->busy());
+    m_engine->handleSerialData("{x\x80\x03");
     QMetaObject::invokeMethod(m_engine->singleScanTimer(), "timeout", Qt::DirectConnection);
-    QVERIFY(!m_serial->busy());
+    QVERIFY(m_serial->busy());
+    QVERIFY(m_engine->singleScanTimer()->isActive());
+    QCOMPARE(m_engine->pendingGroups(), 0);
+    // Silent for the whole deadline (shortened here): cleared and asked again.
+    m_engine->setSilenceLimitsMs(FrameProcessor::kBusyTimeoutMs, 100);
+    QMetaObject::invokeMethod(m_engine->singleScanTimer(), "timeout", Qt::DirectConnection);
+    QTRY_VERIFY(!m_serial->busy());
     QCOMPARE(m_engine->pendingGroups(), 1);
     QVERIFY(m_engine->singleScanTimer()->isActive());
     emit m_settings->stopScan();
@@ -93,24 +110,70 @@ private slots:
     QVERIFY(!m_engine->singleScanTimer()->isActive());
   }
 
-  void continuousTickStartsTheWatchdogWhileBusy() {
+  // Nothing is written to the analyser while a scan is in flight: the busy
+  // watchdog keeps a scan that is still streaming and gives up a silent one.
+  void watchdogKeepsAStreamingScanAndGivesUpASilentOne() {
+    m_engine->scanTimer()->stop();  // this test sends by hand
     m_settings->setMarkPriorityFreq(true);
     m_settings->setAutoMonitor(true);
     emit m_settings->continuousScan();
     QVERIFY(m_settings->markPriorityFreq());  // kept during a one-click scan
     QVERIFY(m_engine->continuousTimer()->isActive());
+    m_engine->continuousTimer()->stop();  // ticked by hand from here
     m_engine->onScanTimeout();
     QVERIFY(m_serial->busy());
-    QMetaObject::invokeMethod(m_engine->continuousTimer(), "timeout", Qt::DirectConnection);
     QVERIFY(m_engine->busyWatchdog()->isActive());
     QCOMPARE(m_engine->busyWatchdog()->interval(), 5000);
+    // Still streaming: alive, and the continuous tick queues nothing behind it.
+    m_engine->handleSerialData("{x\x80\x03");
     QMetaObject::invokeMethod(m_engine->busyWatchdog(), "timeout", Qt::DirectConnection);
-    QVERIFY(!m_serial->busy());
+    QVERIFY(m_serial->busy());
+    QVERIFY(m_engine->busyWatchdog()->isActive());
+    QMetaObject::invokeMethod(m_engine->continuousTimer(), "timeout", Qt::DirectConnection);
+    QCOMPARE(m_engine->pendingGroups(), 0);
+    // Silent (for a shortened limit): given up, and the next sweep is queued.
+    m_engine->setSilenceLimitsMs(100, FrameProcessor::kSingleScanTimeoutMs);
+    QMetaObject::invokeMethod(m_engine->busyWatchdog(), "timeout", Qt::DirectConnection);
+    QTRY_VERIFY(!m_serial->busy());
     QMetaObject::invokeMethod(m_engine->continuousTimer(), "timeout", Qt::DirectConnection);
     QCOMPARE(m_engine->pendingGroups(), 1);
     m_settings->setAutoMonitor(false);
     emit m_settings->continuousScan();
     QVERIFY(!m_settings->markPriorityFreq());
+  }
+
+  void stopKeepsAScanInFlightBusy() {
+    emit m_settings->singleScan();
+    m_engine->onScanTimeout();
+    emit m_settings->stopScan();
+    QCOMPARE(m_settings->scanStatus(), QStringLiteral("stop"));
+    QVERIFY(m_serial->busy());  // until its frame ends or it falls silent
+    m_engine->handleSerialData(frameOf(1000, 896) + "ch> ");
+    QTRY_VERIFY(!m_serial->busy());
+    QVERIFY(!m_engine->busyWatchdog()->isActive());
+  }
+
+  // How long a scan may stay silent: the floor, or three 20-point blocks at
+  // the pace of the last whole sweep; counted from its command or last byte.
+  void scanWatch_data() {
+    QTest::addColumn<qint64>("lastSweepMs");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<qint64>("limitMs");
+    QTest::newRow("no sweep yet") << qint64(0) << 1000 << qint64(5000);
+    QTest::newRow("a 1 s sweep") << qint64(1000) << 1000 << qint64(5000);
+    QTest::newRow("a 120 s sweep of 1000 points: 2.4 s a block") << qint64(120000) << 1000 << qint64(7200);
+    QTest::newRow("a 300 s sweep of 20000 points") << qint64(300000) << 20000 << qint64(5000);
+  }
+
+  void scanWatch() {
+    QFETCH(qint64, lastSweepMs);
+    QFETCH(int, points);
+    QFETCH(qint64, limitMs);
+    QCOMPARE(ScanWatch::silenceLimitMs(5000, lastSweepMs, points), limitMs);
+    // Sent at 1000, last byte at 4000: the silence counts from 4000.
+    QCOMPARE(ScanWatch::remainingMs(6000, 1000, 4000, limitMs), limitMs - 2000);
+    QCOMPARE(ScanWatch::remainingMs(4000 + limitMs, 1000, 4000, limitMs), qint64(0));
+    QCOMPARE(ScanWatch::remainingMs(3000, 1000, 0, limitMs), limitMs - 2000);
   }
 
   static QByteArray frameOf(int points, quint16 raw) {

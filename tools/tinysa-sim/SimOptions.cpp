@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <limits>
 
@@ -69,6 +70,11 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
                                                          "(it then sees only the noise floor until it gets \"mode low "
                                                          "input\") (default input)."),
                                           QStringLiteral("MODE"), QStringLiteral("input"));
+  const QCommandLineOption firmwareOption(QStringLiteral("firmware"),
+                                          QStringLiteral("The firmware build, 1.4-N (default: 1.4-105 on a tinySA, "
+                                                         "1.4-143 on an Ultra). From 1.4-222 input during a scan that "
+                                                         "has run 5 s is read, echoed and ends the scan."),
+                                          QStringLiteral("1.4-N"));
   const QCommandLineOption bannerDelayOption(QStringLiteral("banner-delay-ms"),
                                              QStringLiteral("Delay of a late banner in ms (default 1500)."),
                                              QStringLiteral("MS"), QString::number(kDefaultBannerDelayMs));
@@ -112,7 +118,7 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
   const QCommandLineOption pointsOption(QStringLiteral("points"),
                                         QStringLiteral("--print-scene: number of points (default 1000)."),
                                         QStringLiteral("N"), QStringLiteral("1000"));
-  parser.addOptions({helpOption, seedOption, nameOption, dirOption, sweepMsOption, modelOption, zeroOption, bootModeOption, bannerOption, bannerDelayOption,
+  parser.addOptions({helpOption, seedOption, nameOption, dirOption, sweepMsOption, modelOption, zeroOption, bootModeOption, firmwareOption, bannerOption, bannerDelayOption,
                      bytesOption, faultOption, exitAfterOption, logOption, timingLogOption, floodOption, printOption, carriersOption, sweepOption, startOption,
                      stopOption, pointsOption});
 
@@ -177,6 +183,15 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
       *message = QStringLiteral("--zero: '%1' is not a level in dBm other than 0").arg(parser.value(zeroOption));
       return ParseOutcome::Error;
     }
+  }
+  if (parser.isSet(firmwareOption)) {
+    const QRegularExpressionMatch build =
+        QRegularExpression(QStringLiteral("^1\\.4-(\\d{1,4})$")).match(parser.value(firmwareOption));
+    if (!build.hasMatch() || build.captured(1).toInt() < 1) {
+      *message = QStringLiteral("--firmware: '%1' is not a build 1.4-N").arg(parser.value(firmwareOption));
+      return ParseOutcome::Error;
+    }
+    device.firmwareBuild = build.captured(1).toInt();
   }
   const QString bootMode = parser.value(bootModeOption);
   if (bootMode != QLatin1String("input") && bootMode != QLatin1String("generator")) {

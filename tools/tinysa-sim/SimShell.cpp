@@ -17,6 +17,14 @@ constexpr char kSweepUsage[] =
     "usage: sweep {start(Hz)} [stop(Hz)] [points]\r\n\tsweep {start|stop|center|span|cw} {freq(Hz)}\r\n";
 constexpr char kScanrawUsage[] = "usage: scanraw {start(Hz)} {stop(Hz)} [points]\r\n";
 constexpr char kBackspaceEcho[] = "\b \b";
+constexpr char kFrameEndByte = '}';
+// The builds of the default banners.
+constexpr int kBasicDefaultBuild = 105;
+constexpr int kUltraDefaultBuild = 143;
+// From this build the shell reads input during a scan that has run this long
+// (and the scan ends); before, input waits for the scan's end.
+constexpr int kReadsInputDuringScanFromBuild = 222;
+constexpr qint64 kInputDuringScanAfterMs = 5000;
 
 bool parsePoints(const QByteArray &text, int *points) {
   bool ok = false;
@@ -71,6 +79,33 @@ void SimShell::clientClosed() {
   m_line.clear();
   m_output.clear();
   m_busyUntilMs = 0;
+  m_scanning = false;
+}
+
+int SimShell::firmwareBuild() const {
+  if (m_config.firmwareBuild > 0) return m_config.firmwareBuild;
+  return m_config.model == Model::Ultra ? kUltraDefaultBuild : kBasicDefaultBuild;
+}
+
+bool SimShell::abortScanForInput(qint64 nowMs) {
+  if (!m_scanning || nowMs >= m_busyUntilMs || firmwareBuild() < kReadsInputDuringScanFromBuild ||
+      nowMs < m_scanStartedMs + kInputDuringScanAfterMs || !m_input.contains('\r'))
+    return false;
+  // What the scan has not sent yet is never sent; the line is read and echoed
+  // into the stream, the frame ends ("}" and no prompt), then the line runs.
+  while (!m_output.isEmpty() && m_output.last().atMs > nowMs) m_output.removeLast();
+  if (!m_records.isEmpty()) m_records.last().faults |= faultBit(Fault::ShortScan);
+  m_busyUntilMs = nowMs;
+  m_scanning = false;
+  const int end = m_input.indexOf('\r');
+  QByteArray line = m_line + m_input.left(end);
+  m_input.remove(0, end + 1);
+  m_line.clear();
+  line.replace('\n', QByteArray());
+  enqueue(nowMs, line + "\r\n", true);
+  enqueue(nowMs, QByteArray(1, kFrameEndByte), true);
+  execute(line, nowMs);
+  return true;
 }
 
 void SimShell::receive(const QByteArray &bytes, qint64 nowMs) {
@@ -95,6 +130,11 @@ qint64 SimShell::nextEventMs(qint64 nowMs) const {
   if (!m_output.isEmpty()) next = m_output.first().atMs;
   // The end of a running command matters when input waits for it or an unplug follows it.
   if (m_busyUntilMs > nowMs && (next < 0 || m_busyUntilMs < next)) next = m_busyUntilMs;
+  // So does the moment newer firmware starts reading input during a scan.
+  const qint64 readsAtMs = m_scanStartedMs + kInputDuringScanAfterMs;
+  if (m_scanning && !m_input.isEmpty() && firmwareBuild() >= kReadsInputDuringScanFromBuild && readsAtMs > nowMs &&
+      readsAtMs < m_busyUntilMs && (next < 0 || readsAtMs < next))
+    next = readsAtMs;
   return next;
 }
 
@@ -138,6 +178,8 @@ void SimShell::enqueue(qint64 atMs, const QByteArray &bytes, bool sealed, qint64
 }
 
 void SimShell::process(qint64 nowMs) {
+  if (m_scanning && nowMs >= m_busyUntilMs) m_scanning = false;
+  abortScanForInput(nowMs);
   while (!m_input.isEmpty() && !inputBlocked(nowMs)) {
     const char byte = m_input.at(0);
     m_input.remove(0, 1);
@@ -205,6 +247,11 @@ void SimShell::version(qint64 nowMs) {
     text = kWrongVersion;
   else
     text = m_config.model == Model::Ultra ? kUltraVersion : kBasicVersion;
+  if (m_config.firmwareBuild > 0 && text.startsWith("tinySA")) {
+    // The build number in the banner: "tinySA4_v1.4-143-g864bb27" becomes "…v1.4-<N>-g…".
+    const int dash = text.indexOf("v1.4-") + 5;
+    text = text.left(dash) + QByteArray::number(m_config.firmwareBuild) + text.mid(text.indexOf("-g", dash));
+  }
   text += kPrompt;
   qint64 atMs = nowMs;
   if (hasFault(m_runFaults, Fault::LateBanner)) {
@@ -328,6 +375,8 @@ void SimShell::scanraw(const QList<QByteArray> &words, qint64 nowMs) {
     enqueue(nowMs + chunk.atMs, chunk.bytes, true, carriesEnd ? qint64(request.sweepIndex) : -1);
   }
   m_busyUntilMs = nowMs + answer.durationMs;
+  m_scanning = true;
+  m_scanStartedMs = nowMs;
 
   FrameRecord record;
   record.sweepIndex = request.sweepIndex;

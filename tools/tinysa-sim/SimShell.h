@@ -32,6 +32,10 @@ struct DeviceConfig {
   int zeroLevelDbm = 0;
   // An Ultra restores its last mode at power-on: true when that was a generator mode.
   bool bootsAsGenerator = false;
+  // The firmware's build number (v1.4-N); 0: the model's banner (105 or 143).
+  // From 222 the shell reads input once a scan has run 5 s, echoes it into the
+  // binary stream and aborts the scan; before, input waits for the scan's end.
+  int firmwareBuild = 0;
   int sweepMs = kDefaultSweepMs;
   int bannerDelayMs = kDefaultBannerDelayMs;
 };
@@ -111,6 +115,10 @@ private:
   void scanraw(const QList<QByteArray> &words, qint64 nowMs);
   void mode(const QList<QByteArray> &words, qint64 nowMs);
   void zero(const QList<QByteArray> &words, qint64 nowMs);
+  int firmwareBuild() const;
+  // Firmware from 222 reads a line typed during a scan that has run 5 s: echoed
+  // into the stream, it aborts the scan ("}" and no prompt) and then runs.
+  bool abortScanForInput(qint64 nowMs);
   bool inputBlocked(qint64 nowMs) const;
 
   DeviceConfig m_config;
@@ -120,6 +128,9 @@ private:
   QByteArray m_line;
   QList<Pending> m_output;
   qint64 m_busyUntilMs = 0;
+  // The scan in flight (from its command to its last byte), for input during it.
+  bool m_scanning = false;
+  qint64 m_scanStartedMs = 0;
   quint64 m_sweepIndex = 0;
   QVector<FrameRecord> m_records;
   QVector<QByteArray> m_modeCommands;
