@@ -62,12 +62,13 @@ int matchingSceneSweep(const QVector<int> &levels,
   return -1;
 }
 
-// AddressSanitizer keeps freed memory in quarantine (256 MiB by default), so
-// resident memory says nothing about the program's own use under it.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed memory in quarantine (256 MiB by default) and
+// ThreadSanitizer adds shadow memory for every byte touched, so resident
+// memory says nothing about the program's own use under either.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ORVIK_TSAN)
 constexpr bool kResidentMemoryMeaningful = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kResidentMemoryMeaningful = false;
 #else
 constexpr bool kResidentMemoryMeaningful = true;
