@@ -47,9 +47,12 @@ constexpr char kFrameStart = '{';
 constexpr char kPointMarker = 'x';
 constexpr char kFrameEnd = '}';
 constexpr int kRecordBytes = 3;
-// A frame ("{" ... "}" inclusive) longer than this is given up; a full
-// 1000-point sweep is 3002 bytes.
-constexpr int kMaxFrameBytes = 10000;
+// The most points a sweep asks for (a fine sweep: 20000 points over 500 MHz).
+constexpr int kMaxFramePoints = 20000;
+// A frame ("{" ... "}" inclusive) that reaches this many bytes without its end
+// is given up ("{" and 20001 records); a full 1000-point sweep is 3002 bytes, a
+// 20000-point one 60002.
+constexpr int kMaxFrameBytes = 1 + 3 * (kMaxFramePoints + 1);
 constexpr int kRawUnitsPerDb = 32;
 constexpr int kBasicZeroLevelDbm = 128;
 constexpr int kUltraZeroLevelDbm = 174;

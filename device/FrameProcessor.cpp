@@ -112,12 +112,12 @@ void FrameProcessor::shutdown() {
   m_singleScanTimer.stop();
 }
 
-QStringList FrameProcessor::buildScanCommands(const QString &startMhz, const QString &stopMhz) {
+QStringList FrameProcessor::buildScanCommands(const QString &startMhz, const QString &stopMhz, int points) {
   const qint32 start = mhzTextToHz(startMhz);
   const qint32 stop = mhzTextToHz(stopMhz);
   if (start > 0 && stop > 0 && start < stop) {
     return {QStringLiteral("sweep start %1\r\n").arg(start), QStringLiteral("sweep stop %1\r\n").arg(stop),
-            QStringLiteral("scanraw %1 %2 %3\r\n").arg(start).arg(stop).arg(kScanPoints)};
+            QStringLiteral("scanraw %1 %2 %3\r\n").arg(start).arg(stop).arg(points)};
   }
   return {};
 }
@@ -126,12 +126,14 @@ void FrameProcessor::appendScanCommands() {
   if (m_serialModel && m_serialModel->busy())
     return;
   FreqScanSetModel *settings = FreqScanSetModel::instance();
-  const QStringList group = buildScanCommands(settings->startFreqStr(), settings->stopFreqStr());
+  const int points = settings->pointsForCurrentRange();
+  const QStringList group = buildScanCommands(settings->startFreqStr(), settings->stopFreqStr(), points);
   if (group.isEmpty()) {
     LOG_INFO(QStringLiteral("Invalid frequency range for scan commands."));
     return;
   }
   m_commandQueue.append(group);
+  m_queuedPoints = points;
   LOG_INFO(QStringLiteral("Scan commands added: %1").arg(group.last()));
 }
 
@@ -149,9 +151,11 @@ void FrameProcessor::onScanTimeout() {
   if (!m_serialModel || m_serialModel->busy() || m_commandQueue.isEmpty())
     return;
   {
-    // The levels of the answer are decoded with the zero level of the analyser that sends it.
+    // The answer is decoded with the zero level of the analyser that sends it
+    // and checked against the points this scan asks for.
     std::lock_guard<std::mutex> guard(m_lock);
     m_zeroLevelDbm = m_serialModel->zeroLevelDbm();
+    m_expectedPoints = m_queuedPoints;
   }
   const QStringList group = m_commandQueue.last();
   for (const QString &command : group) {
@@ -161,8 +165,9 @@ void FrameProcessor::onScanTimeout() {
   m_serialModel->setBusy(true);
   m_commandQueue.clear();
   m_scanSentMs = DropSummary::nowMs();
+  m_sentPoints = m_queuedPoints;
   m_lastByteMs = m_scanSentMs;
-  m_busyWatchdog.start(int(ScanWatch::silenceLimitMs(m_busyTimeoutMs, m_lastSweepMs, kScanPoints)));
+  m_busyWatchdog.start(int(ScanWatch::silenceLimitMs(m_busyTimeoutMs, m_lastSweepMs, m_lastSweepPoints)));
 }
 
 void FrameProcessor::onBusyWatchdog() {
@@ -170,7 +175,7 @@ void FrameProcessor::onBusyWatchdog() {
     return;
   // A scan that is still streaming is alive, however long it takes: nothing is
   // written to the analyser until it ends or falls silent.
-  const qint64 limitMs = ScanWatch::silenceLimitMs(m_busyTimeoutMs, m_lastSweepMs, kScanPoints);
+  const qint64 limitMs = ScanWatch::silenceLimitMs(m_busyTimeoutMs, m_lastSweepMs, m_lastSweepPoints);
   const qint64 remaining = ScanWatch::remainingMs(DropSummary::nowMs(), m_scanSentMs, m_lastByteMs, limitMs);
   if (remaining > 0) {
     m_busyWatchdog.start(int(remaining));
@@ -243,7 +248,10 @@ void FrameProcessor::onScanCompleted() {
   FreqScanSetModel *settings = FreqScanSetModel::instance();
   if (settings->scanStatus() == QLatin1String("single"))
     settings->setScanStatus(QStringLiteral("stop"));
-  if (m_serialModel->busy()) m_lastSweepMs = DropSummary::nowMs() - m_scanSentMs;
+  if (m_serialModel->busy()) {
+    m_lastSweepMs = DropSummary::nowMs() - m_scanSentMs;
+    m_lastSweepPoints = m_sentPoints;
+  }
   m_serialModel->setBusy(false);
   m_busyWatchdog.stop();
 }
@@ -332,6 +340,7 @@ void FrameProcessor::readerLoop() {
       return;
     const QByteArray chunk = m_rawQueue.takeFirst();
     m_rawQueueBytes -= chunk.size();
+    const int expectedPoints = m_expectedPoints;
     if (m_restartCutting) {
       m_cutState = FrameCodec::CutState();
       m_restartCutting = false;
@@ -370,7 +379,7 @@ void FrameProcessor::readerLoop() {
     for (const QByteArray &frame : result.frames) {
       // A whole sweep is announced each time; frames of another size (cut-short
       // scans, or garbage that happens to look like a frame) once a second.
-      if (frame.size() == FrameCodec::frameBytesForPoints(kScanPoints))
+      if (frame.size() == FrameCodec::frameBytesForPoints(expectedPoints))
         LOG_INFO(QStringLiteral("Success to Get Points! Data length: %1").arg(frame.size()));
       else if (const qint64 count = m_shortFrames.note(nowMs))
         LOG_INFO(QStringLiteral("Success to Get Points! Data length: %1 (%2 frames of another length)")
@@ -391,8 +400,9 @@ void FrameProcessor::decoderLoop() {
       return;
     const QByteArray frame = m_frameQueue.takeFirst();
     const int zeroLevelDbm = m_zeroLevelDbm;
+    const int expectedPoints = m_expectedPoints;
     lock.unlock();
-    const FrameCodec::DecodedFrame decoded = FrameCodec::decodeFrame(frame, kScanPoints, zeroLevelDbm);
+    const FrameCodec::DecodedFrame decoded = FrameCodec::decodeFrame(frame, expectedPoints, zeroLevelDbm);
     if (decoded.status == FrameCodec::DecodeStatus::Malformed) {
       LOG_INFO(QStringLiteral("Malformed frame dropped (%1 bytes)").arg(frame.size()));
     } else if (decoded.status == FrameCodec::DecodeStatus::PointCountMismatch) {
@@ -402,7 +412,7 @@ void FrameProcessor::decoderLoop() {
       if (const qint64 count = m_interruptedFrames.note(DropSummary::nowMs()))
         LOG_INFO(QStringLiteral("Interrupted scan dropped: %1 of %2 points, asking again (%3 frames)")
                      .arg(decoded.recordCount)
-                     .arg(kScanPoints)
+                     .arg(expectedPoints)
                      .arg(count));
       emit scanInterrupted(decoded.recordCount);
     } else {

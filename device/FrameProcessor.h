@@ -30,6 +30,7 @@ public:
   static constexpr int kBusyTimeoutMs = 5000;
   static constexpr int kSingleScanTimeoutMs = 10000;
   static constexpr int kThreadStartDelayMs = 100;
+  // The points of a sweep unless the setting asks for more (fine sweeps).
   static constexpr int kScanPoints = 1000;
   // The backlog between the port and the decoder is bounded, whatever the
   // device sends: bytes the reader has not cut yet (a full sweep is 3 KB), and
@@ -53,7 +54,7 @@ public:
   int backlogBytes() const;
 
   // The command group of one sweep, or empty when the range is not valid.
-  static QStringList buildScanCommands(const QString &startMhz, const QString &stopMhz);
+  static QStringList buildScanCommands(const QString &startMhz, const QString &stopMhz, int points = kScanPoints);
 
   // Timer access for tests that drive the pacing by hand.
   QTimer *continuousTimer() { return &m_continuousTimer; }
@@ -108,9 +109,12 @@ private:
   qint64 m_lastReaskMs = -kReaskIntervalMs;
   // The scan in flight: when its command went out and its last byte came in;
   // the duration of the last whole sweep, for the silence it may keep.
+  int m_queuedPoints = kScanPoints;  // the points of the group waiting to be sent (main thread)
   qint64 m_scanSentMs = 0;
   qint64 m_lastByteMs = 0;
   qint64 m_lastSweepMs = 0;
+  int m_sentPoints = kScanPoints;
+  int m_lastSweepPoints = kScanPoints;
   int m_busyTimeoutMs = kBusyTimeoutMs;
   int m_singleScanTimeoutMs = kSingleScanTimeoutMs;
   int m_reasks = 0;
@@ -128,6 +132,7 @@ private:
   QList<QByteArray> m_frameQueue;
   FrameCodec::CutState m_cutState;
   int m_zeroLevelDbm = FrameCodec::kBasicZeroLevelDbm;  // of the analyser that answers the scan
+  int m_expectedPoints = kScanPoints;                   // the points the scan in flight asked for
   // Drop counts, each touched by one thread only: main, reader, reader.
   DropSummary m_droppedRawBytes;
   DropSummary m_brokenFrames;

@@ -265,7 +265,8 @@ void FreqSpectrumView::onPlotMouseMove(QMouseEvent *event) {
   const QPointF offset = ChartGeometry::trackerTextOffset(pixel, edges, QSizeF(width(), height()));
   tracker.textAt = pixelToCoordinate(QPointF(pixel) + offset);
   tracker.pointIndex = m_graphs.current().graph()->findBegin(frequency, true);
-  tracker.pointCount = kSweepPoints;
+  // The points of the sweep on screen (a fine sweep holds up to 20000).
+  tracker.pointCount = m_traces.current().isEmpty() ? kSweepPoints : m_traces.current().size();
   tracker.inside = inside;
   m_items.moveTracker(tracker);
 

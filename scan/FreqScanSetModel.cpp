@@ -36,6 +36,7 @@ void FreqScanSetModel::initModel() {
   initPeakSwitch(config);
   initIntermodSwitch(config);
   initPriorityFreqNum(config);
+  initSweepPoints(config);
   initMonitorStatus(config);
   connectPersistence();
 }
@@ -83,6 +84,12 @@ void FreqScanSetModel::initPriorityFreqNum(const QJsonObject &config) {
   setPriorityFreqNum(config.value(QStringLiteral("priorityFreqNum")).toInt(0));
 }
 
+void FreqScanSetModel::initSweepPoints(const QJsonObject &config) {
+  if (!config.contains(QStringLiteral("sweepPoints")))
+    return;
+  setSweepPoints(config.value(QStringLiteral("sweepPoints")).toInt(SweepAxis::kDefaultSweepPoints));
+}
+
 void FreqScanSetModel::initMonitorStatus(const QJsonObject &config) {
   if (!config.contains(QStringLiteral("monitorStatus")))
     return;
@@ -112,6 +119,8 @@ void FreqScanSetModel::connectPersistence() {
           [this] { saveValue(QStringLiteral("intermodSwitch"), m_intermodSwitch); });
   connect(this, &FreqScanSetModel::priorityFreqNumChanged, this,
           [this] { saveValue(QStringLiteral("priorityFreqNum"), m_priorityFreqNum); });
+  connect(this, &FreqScanSetModel::sweepPointsChanged, this,
+          [this] { saveValue(QStringLiteral("sweepPoints"), m_sweepPoints); });
   connect(this, &FreqScanSetModel::monitorStatusChanged, this,
           [this] { saveValue(QStringLiteral("monitorStatus"), m_monitorStatus); });
 }
@@ -188,6 +197,19 @@ void FreqScanSetModel::setPriorityFreqNum(int count) {
     return;
   m_priorityFreqNum = count;
   emit priorityFreqNumChanged();
+}
+
+void FreqScanSetModel::setSweepPoints(int points) {
+  points = qBound(SweepAxis::kMinSweepPoints, points, SweepAxis::kMaxSweepPoints);
+  if (points == m_sweepPoints)
+    return;
+  m_sweepPoints = points;
+  emit sweepPointsChanged();
+}
+
+int FreqScanSetModel::pointsForCurrentRange() const {
+  return SweepAxis::pointsForRange(m_sweepPoints, SweepAxis::mhzToHz(m_startFreqStr.toDouble()),
+                                   SweepAxis::mhzToHz(m_stopFreqStr.toDouble()));
 }
 
 void FreqScanSetModel::setMonitorStatus(const QString &status) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/SweepAxis.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -22,6 +24,9 @@ class FreqScanSetModel : public QObject {
   Q_PROPERTY(QString scanStatus READ scanStatus WRITE setScanStatus NOTIFY statusChanged)
   Q_PROPERTY(bool markPriorityFreq READ markPriorityFreq WRITE setMarkPriorityFreq NOTIFY markPriorityFreqChanged)
   Q_PROPERTY(int priorityFreqNum READ priorityFreqNum WRITE setPriorityFreqNum NOTIFY priorityFreqNumChanged)
+  // Points per sweep ("sweepPoints" in the system configuration): 1000 by
+  // default, up to 20000 for fine sweeps (see SweepAxis::pointsForRange).
+  Q_PROPERTY(int sweepPoints READ sweepPoints WRITE setSweepPoints NOTIFY sweepPointsChanged)
   Q_PROPERTY(QString monitorStatus READ monitorStatus WRITE setMonitorStatus NOTIFY monitorStatusChanged)
 public:
   static const float MIN_FRE;
@@ -48,6 +53,9 @@ public:
   QString scanStatus() const { return m_scanStatus; }
   bool markPriorityFreq() const { return m_markPriorityFreq; }
   int priorityFreqNum() const { return m_priorityFreqNum; }
+  int sweepPoints() const { return m_sweepPoints; }
+  // The points a sweep of the current range asks for.
+  int pointsForCurrentRange() const;
   QString monitorStatus() const { return m_monitorStatus; }
 
   void setStartFreqStr(const QString &text);
@@ -61,6 +69,8 @@ public:
   void setScanStatus(const QString &status);
   void setMarkPriorityFreq(bool on);
   void setPriorityFreqNum(int count);
+  // Kept within 100 ... 20000.
+  void setSweepPoints(int points);
   void setMonitorStatus(const QString &status);
 
   Q_INVOKABLE void updateScanStatus(QString value);
@@ -77,6 +87,7 @@ signals:
   void statusChanged();
   void markPriorityFreqChanged();
   void priorityFreqNumChanged();
+  void sweepPointsChanged();
   void monitorStatusChanged();
 
   void singleScan();
@@ -94,6 +105,7 @@ private:
   void initPeakSwitch(const QJsonObject &config);
   void initIntermodSwitch(const QJsonObject &config);
   void initPriorityFreqNum(const QJsonObject &config);
+  void initSweepPoints(const QJsonObject &config);
   void initMonitorStatus(const QJsonObject &config);
   void connectPersistence();
   static float getConfigFloatValue(const QJsonObject &object, const QString &key, float defaultValue);
@@ -110,5 +122,6 @@ private:
   QString m_scanStatus = QStringLiteral("stop");
   bool m_markPriorityFreq = false;
   int m_priorityFreqNum = 10;
+  int m_sweepPoints = SweepAxis::kDefaultSweepPoints;
   QString m_monitorStatus = QStringLiteral("auto");
 };

@@ -18,6 +18,13 @@ double toMhz(double khz) { return khz / kKhzPerMhz; }
 
 }  // namespace
 
+int pointsForRange(int setting, qint64 startHz, qint64 stopHz) {
+  const int points = qBound(kMinSweepPoints, setting, kMaxSweepPoints);
+  if (points <= kDefaultSweepPoints) return points;
+  const qint64 gridPoints = stopHz > startHz ? (stopHz - startHz) / kGridStepHz : 0;
+  return int(qBound<qint64>(kDefaultSweepPoints, gridPoints, points));
+}
+
 qint64 mhzToHz(double mhz) { return std::llround(mhz * 1e6); }
 
 qint64 pointStepHz(qint64 startHz, qint64 stopHz, int pointCount) {

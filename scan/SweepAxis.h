@@ -22,6 +22,19 @@
 namespace SweepAxis {
 
 constexpr double kGridStepMhz = 0.025;
+constexpr qint64 kGridStepHz = 25000;
+
+// Points per sweep: the setting's default and limits. A fine sweep asks the
+// analyser for up to 20000 points (450-950 MHz at 20000 points is exactly the
+// 25 kHz grid, 450.000 ... 949.975 MHz).
+constexpr int kDefaultSweepPoints = 1000;
+constexpr int kMinSweepPoints = 100;
+constexpr int kMaxSweepPoints = 20000;
+
+// The points to ask for over [startHz, stopHz] with this setting: the setting
+// itself up to the default; above it, never more than one point per 25 kHz of
+// the range (but never fewer than the default).
+int pointsForRange(int setting, qint64 startHz, qint64 stopHz);
 
 // A frequency in MHz as whole hertz, rounded to the nearest hertz.
 qint64 mhzToHz(double mhz);

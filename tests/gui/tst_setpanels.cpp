@@ -78,6 +78,7 @@ private slots:
   void freConfirmButton_appliesTypedValue_likeEnter_data();
   void freConfirmButton_appliesTypedValue_likeEnter();
   void freInput_tabFromStart_keepsTypedStart_andEditsStop();
+  void sweepPointsButton_cyclesTheChoices_andShowsThemWhole();
   void numberFields_clickWhileFocused_selectsText_data();
   void numberFields_clickWhileFocused_selectsText();
   void toggleSwitch_click_writesMarkSwitch_andThumbFollows();
@@ -405,6 +406,20 @@ void TestSetPanels::freConfirmButton_appliesTypedValue_likeEnter() {
   click(item("freConfirmButton"));
   QCOMPARE(started.count(), 0);
   QCOMPARE(stopped.count(), 0);
+}
+
+// Points per sweep under the range: 1000, 5000, 20000 and round again, each
+// shown whole ("20000点" included).
+void TestSetPanels::sweepPointsButton_cyclesTheChoices_andShowsThemWhole() {
+  m_settings->setSweepPoints(1000);
+  QQuickItem *button = item(QStringLiteral("sweepPointsButton"));
+  QCOMPARE(textOf(button), QStringLiteral("1000点"));
+  for (int expected : {5000, 20000, 1000}) {
+    click(button);
+    QCOMPARE(m_settings->sweepPoints(), expected);
+    QCOMPARE(textOf(button), QString::number(expected) + QStringLiteral("点"));
+    QVERIFY2(!button->property("truncated").toBool(), qPrintable(textOf(button)));
+  }
 }
 
 void TestSetPanels::freInput_tabFromStart_keepsTypedStart_andEditsStop() {

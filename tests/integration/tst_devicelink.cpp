@@ -5,6 +5,7 @@
 #include "device/FrameSeqModel.h"
 #include "device/SerialPortModel.h"
 #include "scan/FreqScanSetModel.h"
+#include "scan/SweepAxis.h"
 #include "tests/support/SimulatorProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tools/tinysa-sim/SimScene.h"
@@ -325,6 +326,35 @@ private slots:
     QCOMPARE(toInts(sweeps.first().first().toList()), sceneSweep(0));
     QCOMPARE(FrameProcessor::instance()->reasks(), asked);
     emit FreqScanSetModel::instance()->stopScan();
+  }
+
+  // A fine sweep: 20000 points over 450-950 MHz arrive whole, decode exactly
+  // and lie on the 25 kHz grid, 450.000 ... 949.975 MHz.
+  void fineSweepOf20000Points_arrivesWholeOnTheGrid() {
+    constexpr int kFinePoints = 20000;
+    FreqScanSetModel *settings = FreqScanSetModel::instance();
+    settings->setStartFreqStr(QStringLiteral("450.000"));
+    settings->setStopFreqStr(QStringLiteral("950.000"));
+    settings->setSweepPoints(kFinePoints);
+    QCOMPARE(settings->pointsForCurrentRange(), kFinePoints);
+    startSimulator({"--sweep-ms", "100"});
+    if (QTest::currentTestFailed())
+      return;
+    connectToSimulator();
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
+    QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
+    emit settings->singleScan();
+    QVERIFY(sweeps.wait(10000));
+    tinysasim::SceneConfig scene;
+    scene.seed = kSeed;
+    scene.zeroLevelDbm = tinysasim::kBasicZeroLevelDbm;
+    QCOMPARE(toInts(sweeps.first().first().toList()),
+             tinysasim::sceneWholeLevelsDbm(scene, 0, kStartHz, kStopHz, kFinePoints));
+    const QVector<double> frequencies = SweepAxis::xValues(450.0, 950.0, kFinePoints);
+    QCOMPARE(frequencies.size(), kFinePoints);
+    QCOMPARE(frequencies.first(), 450.0);
+    QCOMPARE(frequencies.last(), 949.975);
+    settings->setSweepPoints(SweepAxis::kDefaultSweepPoints);
   }
 
   // The analyser ends a scan early when touched ("}" after fewer points, no

@@ -127,14 +127,18 @@ private slots:
     QTest::newRow("frame still open at the end waits")
         << kEcho + frameOf({1, 2}, false) + "x\x05" << QByteArrayList{} << QStringList{} << kEcho.size()
         << frameOf({1, 2}, false) + "x\x05";
+    // The limit leaves room for the largest sweep asked for, 20000 points.
+    constexpr int kPointsAtTheLimit = (FrameCodec::kMaxFrameBytes - 1) / 3;
     {
-      constexpr int kTooManyPoints = 3400;
+      constexpr int kTooManyPoints = kPointsAtTheLimit + 67;
       QTest::newRow("frame without end beyond the size limit")
           << frameOf(QVector<int>(kTooManyPoints, 0x1111), false) + other << QByteArrayList{other}
-          << QStringList{"too long after 3333"} << 3 * (kTooManyPoints - 3333) << QByteArray();
+          << QStringList{QStringLiteral("too long after %1").arg(kPointsAtTheLimit)}
+          << 3 * (kTooManyPoints - kPointsAtTheLimit) << QByteArray();
     }
     {
-      const QByteArray largest = frameOf(QVector<int>(3332, 0x1111));
+      static_assert(kPointsAtTheLimit - 1 >= FrameCodec::kMaxFramePoints, "a fine sweep fits");
+      const QByteArray largest = frameOf(QVector<int>(kPointsAtTheLimit - 1, 0x1111));
       QTest::newRow("largest frame within the limit")
           << largest << QByteArrayList{largest} << QStringList{} << 0 << QByteArray();
     }

@@ -78,6 +78,7 @@ private slots:
     QVERIFY(!model->autoMonitor());
     QVERIFY(!model->markPriorityFreq());
     QCOMPARE(model->priorityFreqNum(), 10);
+    QCOMPARE(model->sweepPoints(), 1000);
     QCOMPARE(model->monitorStatus(), QStringLiteral("auto"));
     QCOMPARE(model->scanStatus(), QStringLiteral("stop"));
     QVERIFY(config().isEmpty());
@@ -148,12 +149,14 @@ private slots:
     model->setPeakSwitch(true);
     model->setIntermodSwitch(true);
     model->setPriorityFreqNum(24);
+    model->setSweepPoints(99999);  // kept within the analyser's fine sweep
     model->setMonitorStatus(QStringLiteral("manual"));
     model->setLowerDbmStr(QStringLiteral("-95"));
     const QJsonObject stored = config();
     QCOMPARE(stored.value("peakSwitch"), QJsonValue(true));
     QCOMPARE(stored.value("intermodSwitch"), QJsonValue(true));
     QCOMPARE(stored.value("priorityFreqNum"), QJsonValue(24));
+    QCOMPARE(stored.value("sweepPoints"), QJsonValue(20000));
     QCOMPARE(stored.value("monitorStatus"), QJsonValue("manual"));
     QCOMPARE(stored.value("lowerDbmStr"), QJsonValue("-95"));
 

@@ -33,6 +33,8 @@ private slots:
   void mergeLevels_keepsTheStrongestPointOfEachFrequency();
   void mergeLevels_withoutMerging_isTheLevels();
   void theoreticalStep_isTheAnalysersStep();
+  void pointsForRange_data();
+  void pointsForRange();
 };
 
 void TestSweepAxis::grid_data() {
@@ -169,6 +171,30 @@ void TestSweepAxis::theoreticalStep_isTheAnalysersStep() {
   QCOMPARE(SweepAxis::theoreticalStep(450.0, 950.0, 11), 45.454545);
   QCOMPARE(SweepAxis::theoreticalStep(450.0, 950.0, 1), 0.0);
   QCOMPARE(SweepAxis::theoreticalStep(450.0, 950.0, 0), 0.0);
+}
+
+// The points a sweep asks for: the setting up to 1000 points as always; a
+// fine sweep never more than one point per 25 kHz of the range.
+void TestSweepAxis::pointsForRange_data() {
+  QTest::addColumn<int>("setting");
+  QTest::addColumn<double>("startMhz");
+  QTest::addColumn<double>("stopMhz");
+  QTest::addColumn<int>("points");
+  QTest::newRow("default over a wide band") << 1000 << 450.0 << 950.0 << 1000;
+  QTest::newRow("default over 10 MHz, denser than the grid as before") << 1000 << 600.0 << 610.0 << 1000;
+  QTest::newRow("20000 over 500 MHz: exactly the grid") << 20000 << 450.0 << 950.0 << 20000;
+  QTest::newRow("20000 over 100 MHz: one point per 25 kHz") << 20000 << 600.0 << 700.0 << 4000;
+  QTest::newRow("5000 over 10 MHz: never below the default") << 5000 << 600.0 << 610.0 << 1000;
+  QTest::newRow("above the limit") << 50000 << 100.0 << 3000.0 << 20000;
+  QTest::newRow("below the smallest") << 10 << 450.0 << 950.0 << 100;
+}
+
+void TestSweepAxis::pointsForRange() {
+  QFETCH(int, setting);
+  QFETCH(double, startMhz);
+  QFETCH(double, stopMhz);
+  QFETCH(int, points);
+  QCOMPARE(SweepAxis::pointsForRange(setting, SweepAxis::mhzToHz(startMhz), SweepAxis::mhzToHz(stopMhz)), points);
 }
 
 ORVIK_TEST_MAIN(TestSweepAxis)

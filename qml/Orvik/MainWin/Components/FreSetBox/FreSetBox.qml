@@ -126,6 +126,34 @@ BaseBackground {
         text: "结束频率"
     }
 
+    // Points per sweep: 1000, or a fine sweep of 5000 or 20000 points (never
+    // more than one per 25 kHz of the range). A click takes the next choice.
+    readonly property var sweepPointChoices: [1000, 5000, 20000]
+
+    GeneralLabel {
+        id: sweepPointsLabel
+        objectName: "sweepPointsButton"
+        x: root.width * 0.72
+        y: root.height * 0.62
+        width: root.width * 0.26
+        height: root.height * 0.3
+        horizontalAlignment: Text.AlignHCenter
+        pixelSize: winManager.fontSize - 1
+        text: freqScanSetModel.sweepPoints + "点"
+        opacity: sweepPointsArea.pressed ? 0.7 : 1.0
+
+        MouseArea {
+            id: sweepPointsArea
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                const choices = root.sweepPointChoices
+                const at = choices.indexOf(freqScanSetModel.sweepPoints)
+                freqScanSetModel.sweepPoints = choices[(at + 1) % choices.length]
+            }
+        }
+    }
+
     Connections {
         target: freqScanSetModel
         function onStartFreqStrChanged() {
