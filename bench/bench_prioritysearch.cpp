@@ -30,10 +30,10 @@ constexpr int kManualPoints = 5;
 constexpr int kSweepVariants = 8;
 constexpr const char *kPrivateHomeVariable = "ORVIK_BENCH_HOME";
 
-QVector<QVector<QPointF>> sceneSweeps() {
+QVector<QVector<QPointF>> sceneSweeps(int points = kSweepPoints) {
   QVector<QVector<QPointF>> sweeps;
   for (int seed = 1; seed <= kSweepVariants; ++seed)
-    sweeps.append(SweepSamples::sceneSweep(unsigned(seed), kSweepPoints));
+    sweeps.append(SweepSamples::sceneSweep(unsigned(seed), points));
   return sweeps;
 }
 
@@ -96,15 +96,21 @@ void BM_PrioritySearch_HertzSpan_1000points(benchmark::State &state) {
 }
 BENCHMARK(BM_PrioritySearch_HertzSpan_1000points)->Unit(benchmark::kMicrosecond);
 
-void BM_PerSweepRefresh_1000points(benchmark::State &state) {
+void perSweepRefresh(benchmark::State &state, int points) {
   prepareMonitorModel();
   MonitorModel *model = MonitorModel::instance();
-  const QVector<QVector<QPointF>> sweeps = sceneSweeps();
+  const QVector<QVector<QPointF>> sweeps = sceneSweeps(points);
   int i = 0;
   for (auto _ : state) model->setLatestPoints(sweeps[i++ % sweeps.size()]);
   state.counters["autoEntries"] = model->autoMonitorPoints()->count();
 }
+
+void BM_PerSweepRefresh_1000points(benchmark::State &state) { perSweepRefresh(state, kSweepPoints); }
 BENCHMARK(BM_PerSweepRefresh_1000points)->Unit(benchmark::kMicrosecond);
+
+// A fine sweep: 20000 points over 450-950 MHz, the 25 kHz grid.
+void BM_PerSweepRefresh_20000points(benchmark::State &state) { perSweepRefresh(state, 20000); }
+BENCHMARK(BM_PerSweepRefresh_20000points)->Unit(benchmark::kMicrosecond);
 
 using SweepSamples::markInput;
 

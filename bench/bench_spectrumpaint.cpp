@@ -40,11 +40,13 @@ constexpr double kMsPerNs = 1e-6;
 
 // A scene like the simulator's: a noise floor with fluctuation, a few narrow
 // carriers and two flat 8 MHz channels.
-QVariantList sceneSweep(int seed) {
+// Finer sweeps (points > 1000) hold the same scene at the same frequencies.
+QVariantList sceneSweep(int seed, int points = kSweepPoints) {
   QVariantList levels;
-  levels.reserve(kSweepPoints);
-  for (int i = 0; i < kSweepPoints; ++i) {
-    double level = -100.0 + ((i * 7919 + seed * 104729) % 11) * 0.6;
+  levels.reserve(points);
+  for (int p = 0; p < points; ++p) {
+    const int i = int(qint64(p) * kSweepPoints / points);
+    double level = -100.0 + ((p * 7919 + seed * 104729) % 11) * 0.6;
     if (i % 131 == 17)
       level = -45.0 - (i % 5) * 4.0;
     if ((i > 300 && i < 316) || (i > 700 && i < 716))
@@ -58,7 +60,7 @@ QVariantList sceneSweep(int seed) {
 struct Scene {
   FreqSpectrumView view;
 
-  Scene() {
+  explicit Scene(int points = kSweepPoints) {
     FreqScanSetModel *settings = FreqScanSetModel::instance();
     settings->setMarkSwitch(true);
     settings->setPeakSwitch(true);
@@ -73,9 +75,9 @@ struct Scene {
 
     // A one-click scan sweep fills the priority frequencies and the bands.
     settings->setAutoMonitor(true);
-    view.takeSweep(sceneSweep(1));
+    view.takeSweep(sceneSweep(1, points));
     settings->setAutoMonitor(false);
-    view.takeSweep(sceneSweep(2));
+    view.takeSweep(sceneSweep(2, points));
     view.setFrequencyPriorityFlag(true);
     MonitorModel *monitor = MonitorModel::instance();
     monitor->clearManualMonitorPoints();
@@ -142,8 +144,8 @@ void BM_SpectrumPaint_1280x750(benchmark::State &state) {
 }
 BENCHMARK(BM_SpectrumPaint_1280x750)->Unit(benchmark::kMillisecond);
 
-void BM_SpectrumPaintVsBareRender_1280x750(benchmark::State &state) {
-  Scene scene;
+void spectrumPaintVsBareRender(benchmark::State &state, int points) {
+  Scene scene(points);
   BarePlot bare(scene.view);
   QImage ours = target();
   QImage theirs = target();
@@ -165,7 +167,28 @@ void BM_SpectrumPaintVsBareRender_1280x750(benchmark::State &state) {
   state.counters["bare_ms"] = bareMs / n;
   state.counters["ratio"] = oursMs / bareMs;
 }
+
+void BM_SpectrumPaintVsBareRender_1280x750(benchmark::State &state) { spectrumPaintVsBareRender(state, kSweepPoints); }
 BENCHMARK(BM_SpectrumPaintVsBareRender_1280x750)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A fine sweep: 20000 points over 450-950 MHz (the 25 kHz grid) with the max-hold.
+constexpr int kFineSweepPoints = 20000;
+
+void BM_SpectrumPaint_20000points_1280x750(benchmark::State &state) {
+  Scene scene(kFineSweepPoints);
+  QImage image = target();
+  for (auto _ : state) {
+    scene.invalidate();
+    QPainter painter(&image);
+    scene.view.paint(&painter);
+  }
+}
+BENCHMARK(BM_SpectrumPaint_20000points_1280x750)->Unit(benchmark::kMillisecond);
+
+void BM_SpectrumPaintVsBareRender_20000points_1280x750(benchmark::State &state) {
+  spectrumPaintVsBareRender(state, kFineSweepPoints);
+}
+BENCHMARK(BM_SpectrumPaintVsBareRender_20000points_1280x750)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BareQCustomPlotRender_1280x750(benchmark::State &state) {
   Scene scene;
