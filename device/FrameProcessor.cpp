@@ -248,12 +248,20 @@ void FrameProcessor::onScanCompleted() {
   FreqScanSetModel *settings = FreqScanSetModel::instance();
   if (settings->scanStatus() == QLatin1String("single"))
     settings->setScanStatus(QStringLiteral("stop"));
-  if (m_serialModel->busy()) {
+  const bool answered = m_serialModel->busy();
+  if (answered) {
     m_lastSweepMs = DropSummary::nowMs() - m_scanSentMs;
     m_lastSweepPoints = m_sentPoints;
   }
   m_serialModel->setBusy(false);
   m_busyWatchdog.stop();
+  // Sweeps back to back: in continuous mode (and so during a one-click scan)
+  // the next sweep is asked for as soon as this one has ended, not on the
+  // next ticks, so the analyser measures nearly all the time.
+  if (answered && settings->scanStatus() == QLatin1String("continuous")) {
+    appendScanCommands();
+    onScanTimeout();
+  }
 }
 
 void FrameProcessor::onScanInterrupted(int points) {

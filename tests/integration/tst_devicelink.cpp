@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -355,6 +357,42 @@ private slots:
     QCOMPARE(frequencies.first(), 450.0);
     QCOMPARE(frequencies.last(), 949.975);
     settings->setSweepPoints(SweepAxis::kDefaultSweepPoints);
+  }
+
+  // Sweeps back to back: continuous sweeping keeps the analyser measuring at
+  // least 95 % of the time (with 1 s sweeps; the ticks used to leave it idle
+  // about 30 %). The simulator logs when each scan was read and how long it
+  // measured; the duty is taken over five sweeps after the first.
+  void continuousSweeping_keepsTheAnalyserBusy() {
+    QTemporaryDir dir(orvik::test::homePath() + QStringLiteral("/duty-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("frames.log"));
+    startSimulator({"--sweep-ms", "1000", "--log", log});
+    if (QTest::currentTestFailed())
+      return;
+    connectToSimulator();
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
+    QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
+    emit FreqScanSetModel::instance()->continuousScan();
+    QTRY_VERIFY_WITH_TIMEOUT(sweeps.count() >= 7, 15000);
+    emit FreqScanSetModel::instance()->stopScan();
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVector<qint64> at;
+    QVector<qint64> ms;
+    const QRegularExpression fields(QStringLiteral(" at=(\\d+) ms=(\\d+)"));
+    for (const QByteArray &line : file.readAll().split('\n')) {
+      const QRegularExpressionMatch match = fields.match(QString::fromLatin1(line));
+      if (!match.hasMatch()) continue;
+      at.append(match.captured(1).toLongLong());
+      ms.append(match.captured(2).toLongLong());
+    }
+    QVERIFY2(at.size() >= 7, qPrintable(QString::number(at.size())));
+    qint64 measuring = 0;
+    for (int i = 1; i <= 5; ++i) measuring += ms[i];
+    const double duty = double(measuring) / double(at[6] - at[1]);
+    qInfo("duty over five 1 s sweeps: %.1f %%", duty * 100.0);
+    QVERIFY2(duty >= 0.95, qPrintable(QString::number(duty)));
   }
 
   // The analyser ends a scan early when touched ("}" after fewer points, no

@@ -386,6 +386,8 @@ void SimShell::scanraw(const QList<QByteArray> &words, qint64 nowMs) {
   record.faults = answer.faults;
   record.bytes = answer.bytes.size();
   record.lowInput = m_config.model == Model::Basic && m_config.scene.lowInput;
+  record.atMs = nowMs;
+  record.durationMs = answer.durationMs;
   m_records.append(record);
 }
 

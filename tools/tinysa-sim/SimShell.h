@@ -49,6 +49,8 @@ struct FrameRecord {
   FaultSet faults = 0;
   int bytes = 0;  // frame and prompt bytes as sent
   bool lowInput = false;  // a tinySA measured it on its low input
+  qint64 atMs = 0;        // when the command was read (the device's clock)
+  qint64 durationMs = 0;  // how long the scan measures
 };
 
 // The exact texts of the shell.

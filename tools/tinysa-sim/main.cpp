@@ -72,7 +72,8 @@ void printError(const QString &text) {
 QByteArray logLine(const FrameRecord &record) {
   return "sweep=" + QByteArray::number(record.sweepIndex) + " start=" + QByteArray::number(record.startHz) +
          " stop=" + QByteArray::number(record.stopHz) + " points=" + QByteArray::number(record.points) +
-         " fault=" + faultSetNames(record.faults).toLatin1() + " bytes=" + QByteArray::number(record.bytes) + (record.lowInput ? " input=low" : "") + '\n';
+         " fault=" + faultSetNames(record.faults).toLatin1() + " bytes=" + QByteArray::number(record.bytes) + (record.lowInput ? " input=low" : "") +
+         " at=" + QByteArray::number(record.atMs) + " ms=" + QByteArray::number(record.durationMs) + '\n';
 }
 
 // A block of garbage of the given kind.
