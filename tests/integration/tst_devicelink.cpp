@@ -363,11 +363,18 @@ private slots:
   // least 95 % of the time (with 1 s sweeps; the ticks used to leave it idle
   // about 30 %). The simulator logs when each scan was read and how long it
   // measured; the duty is taken over five sweeps after the first.
+  void continuousSweeping_keepsTheAnalyserBusy_data() {
+    QTest::addColumn<QString>("firmware");
+    QTest::newRow("old firmware (input waits for the scan)") << "1.4-105";
+    QTest::newRow("new firmware (input after 5 s ends the scan)") << "1.4-222";
+  }
+
   void continuousSweeping_keepsTheAnalyserBusy() {
+    QFETCH(QString, firmware);
     QTemporaryDir dir(orvik::test::homePath() + QStringLiteral("/duty-XXXXXX"));
     QVERIFY(dir.isValid());
     const QString log = dir.filePath(QStringLiteral("frames.log"));
-    startSimulator({"--sweep-ms", "1000", "--log", log});
+    startSimulator({"--sweep-ms", "1000", "--firmware", firmware, "--log", log});
     if (QTest::currentTestFailed())
       return;
     connectToSimulator();
