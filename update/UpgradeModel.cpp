@@ -97,14 +97,23 @@ QString UpgradeModel::downloadPageUrl() const {
 void UpgradeModel::initEventTable() {
   m_stack.addTransition(IDLE, CHECKING, [this](const QByteArray &) {
     setUpgradeState(CHECKING);
-    const bool need = isNeededUpdate();
-    setVersionStatus(need ? VERSION_LASTED : VERSION_LATEST);
-    emit needToUpdate(need);
+    const QString latest = fetchManifestVersion();
+    const bool newer = !UpdateCheck::isLatestVersion(ConfigService::instance()->version(), latest);
+    if (latest.isEmpty()) {
+      // No version from the server (unreachable, silent, an unusable answer):
+      // the check failed, which is not the same as "no newer version".
+      LOG_INFO(QStringLiteral("Update check failed: no version from the update server."));
+      setVersionStatus(CHECKING_FAILED);
+    } else {
+      setVersionStatus(newer ? VERSION_LASTED : VERSION_LATEST);
+    }
+    emit needToUpdate(newer && !latest.isEmpty());
     setUpgradeState(CHECKED);
   });
   m_stack.addTransition(CHECKING, CHECKED, [this](const QByteArray &) {
-    if (m_versionStatus == VERSION_LATEST) {
-      LOG_INFO(QStringLiteral("No update needed, current version is the latest."));
+    if (m_versionStatus == VERSION_LATEST || m_versionStatus == CHECKING_FAILED) {
+      if (m_versionStatus == VERSION_LATEST)
+        LOG_INFO(QStringLiteral("No update needed, current version is the latest."));
       m_resetTimer.start(kNoUpdateResetDelayMs);
       return;
     }
@@ -202,10 +211,6 @@ QString UpgradeModel::fetchManifestVersion() {
     return QString();
   }
   return UpdateCheck::fetchManifestVersion(QUrl(url), m_requestTimeoutMs);
-}
-
-bool UpgradeModel::isNeededUpdate() {
-  return !UpdateCheck::isLatestVersion(ConfigService::instance()->version(), fetchManifestVersion());
 }
 
 // ---- download ---------------------------------------------------------------

@@ -104,8 +104,6 @@ public:
   // The version the manifest names, or empty: a server root that is neither
   // https nor loopback, or any failure of UpdateCheck::fetchManifestVersion.
   QString fetchManifestVersion();
-  // Whether the server names a version newer than this one.
-  bool isNeededUpdate();
 
   // The installer's download and what it is doing (whether one runs, why the last one failed).
   const UpdateDownload &download() const { return m_download; }

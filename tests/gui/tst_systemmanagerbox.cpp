@@ -112,6 +112,7 @@ private slots:
 
   void load_showsTheButtonsAtTheRightOfTheStrip();
   void check_noUpdate_showsLatestForThreeSecondsThenTheButton();
+  void check_serverUnreachable_saysSoInsteadOfLatest();
   void about_showsTheBuildAndClosesByItsIcon();
   void downloadCenter_opensTheConfiguredPage();
   void update_confirmLater_resetsTheModel();
@@ -309,6 +310,25 @@ void TestSystemManagerBox::check_noUpdate_showsLatestForThreeSecondsThenTheButto
   QVERIFY2(elapsed.elapsed() >= 2800, qPrintable(QString::number(elapsed.elapsed())));
   QVERIFY(!label->isVisible());
   QCOMPARE(m_model->upgradeState(), UpgradeModel::IDLE);
+}
+
+// A check that cannot reach the server says so; it never claims the version is the latest.
+void TestSystemManagerBox::check_serverUnreachable_saysSoInsteadOfLatest() {
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    port = probe.serverPort();
+  }
+  QJsonObject config = SystemConfig::instance()->readConfigInfo();
+  config.insert(QStringLiteral("updateServerRoot"), QStringLiteral("http://127.0.0.1:%1").arg(port));
+  QVERIFY(SystemConfig::instance()->writeConfigToFile(config));
+  checkForUpdate();
+  QCOMPARE(m_model->versionStatus(), UpgradeModel::CHECKING_FAILED);
+  QVERIFY(item(QStringLiteral("upgradeStatusLabel"))->isVisible());
+  QCOMPARE(statusText(), QStringLiteral("无法检查更新，请检查网络连接"));
+  QVERIFY(!isOpen(QStringLiteral("updateConfirmDialog")));
+  QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("upgradeButton"))->isVisible(), 6000);
 }
 
 void TestSystemManagerBox::about_showsTheBuildAndClosesByItsIcon() {

@@ -404,22 +404,29 @@ void TestUpgradeModel::check_reportsWhetherTheServerHasANewerVersion_data() {
   QTest::addColumn<QByteArray>("body");
   QTest::addColumn<bool>("update");
   QTest::addColumn<QString>("logLine");
+  // Whether the server named a version; without one the check failed (shown
+  // as such, never as "the latest version").
+  QTest::addColumn<bool>("answered");
 
-  QTest::newRow("1.0.8") << 200 << manifest("1.0.8") << true << "Update needed.";
+  QTest::newRow("1.0.8") << 200 << manifest("1.0.8") << true << "Update needed." << true;
   QTest::newRow("1.0.7") << 200 << manifest("1.0.7") << false
-                         << "No update required; you already have the latest version.";
+                         << "No update required; you already have the latest version." << true;
   QTest::newRow("1.0.7-rc.2") << 200 << manifest("1.0.7-rc.2") << true
-                              << "curent Version: 1.0.7 latest Version: 1.0.7-rc.2";
-  QTest::newRow("1.0.6-rc.9") << 200 << manifest("1.0.6-rc.9") << false << "No update required";
-  QTest::newRow("version with words around it") << 200 << manifest("release v1.0.8 stable") << true << "Update needed.";
-  QTest::newRow("404") << 404 << QByteArray("not here") << false << "HTTP request failed with status code: 404";
-  QTest::newRow("500") << 500 << QByteArray("broken") << false << "HTTP request failed with status code: 500";
-  QTest::newRow("redirect") << 302 << QByteArray() << false << "HTTP request failed with status code: 302";
-  QTest::newRow("empty body") << 200 << QByteArray() << false << "Received empty response from server";
-  QTest::newRow("invalid JSON") << 200 << QByteArray("{\"version\": ") << false << "Request successful. Received";
-  QTest::newRow("top-level array") << 200 << QByteArray("[\"1.0.8\"]") << false << "latest Version: ";
+                              << "curent Version: 1.0.7 latest Version: 1.0.7-rc.2" << true;
+  QTest::newRow("1.0.6-rc.9") << 200 << manifest("1.0.6-rc.9") << false << "No update required" << true;
+  QTest::newRow("version with words around it")
+      << 200 << manifest("release v1.0.8 stable") << true << "Update needed." << true;
+  QTest::newRow("404") << 404 << QByteArray("not here") << false << "HTTP request failed with status code: 404"
+                       << false;
+  QTest::newRow("500") << 500 << QByteArray("broken") << false << "HTTP request failed with status code: 500"
+                       << false;
+  QTest::newRow("redirect") << 302 << QByteArray() << false << "HTTP request failed with status code: 302" << false;
+  QTest::newRow("empty body") << 200 << QByteArray() << false << "Received empty response from server" << false;
+  QTest::newRow("invalid JSON") << 200 << QByteArray("{\"version\": ") << false << "Request successful. Received"
+                                << false;
+  QTest::newRow("top-level array") << 200 << QByteArray("[\"1.0.8\"]") << false << "latest Version: " << false;
   QTest::newRow("no version member") << 200 << QByteArray("{\"UpdateLists\": []}") << false
-                                     << "curent Version: 1.0.7 latest Version: ";
+                                     << "curent Version: 1.0.7 latest Version: " << false;
 }
 
 void TestUpgradeModel::check_reportsWhetherTheServerHasANewerVersion() {
@@ -436,7 +443,10 @@ void TestUpgradeModel::check_reportsWhetherTheServerHasANewerVersion() {
   QCOMPARE(need.count(), 1);
   QCOMPARE(need.first().first().toBool(), update);
   QCOMPARE(versionStatus.count(), 1);
-  QCOMPARE(m_model->versionStatus(), update ? UpgradeModel::VERSION_LASTED : UpgradeModel::VERSION_LATEST);
+  QFETCH(bool, answered);
+  QCOMPARE(m_model->versionStatus(), !answered ? UpgradeModel::CHECKING_FAILED
+                                     : update  ? UpgradeModel::VERSION_LASTED
+                                               : UpgradeModel::VERSION_LATEST);
   QCOMPARE(m_model->upgradeState(), UpgradeModel::CHECKED);
   QCOMPARE(recordedStates(), (QList<int>{UpgradeModel::CHECKING, UpgradeModel::CHECKED}));
   QCOMPARE(m_server->requests(), QList<QByteArray>{manifestPath()});
@@ -454,7 +464,8 @@ void TestUpgradeModel::check_serverNeverAnswers_timesOutWithoutUpdate() {
 
   QCOMPARE(need.count(), 1);
   QCOMPARE(need.first().first().toBool(), false);
-  QCOMPARE(m_model->versionStatus(), UpgradeModel::VERSION_LATEST);
+  // A check that got no answer failed; it does not say the version is the latest.
+  QCOMPARE(m_model->versionStatus(), UpgradeModel::CHECKING_FAILED);
   QVERIFY2(elapsed.elapsed() < 10000, "the request's own timer ends the wait");
   VERIFY_LOG_IN_ORDER(QStringLiteral("Network request timed out"), QStringLiteral("latest Version: "));
   QVERIFY(!logHasInOrder({QStringLiteral("Request successful")}));
@@ -477,6 +488,7 @@ void TestUpgradeModel::check_serverUnreachable_noUpdate() {
 
   QCOMPARE(need.count(), 1);
   QCOMPARE(need.first().first().toBool(), false);
+  QCOMPARE(m_model->versionStatus(), UpgradeModel::CHECKING_FAILED);
   // The trailing "/" of the configured root does not double.
   VERIFY_LOG_IN_ORDER(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QString::fromUtf8(manifestPath())),
                       QStringLiteral("Network request failed: "));
@@ -999,7 +1011,8 @@ void TestUpgradeModel::check_boundedAndTrustedManifest() {
 
   QCOMPARE(need.count(), 1);
   QCOMPARE(need.first().first().toBool(), false);
-  QCOMPARE(m_model->versionStatus(), UpgradeModel::VERSION_LATEST);
+  // No usable version from the server: the check failed.
+  QCOMPARE(m_model->versionStatus(), UpgradeModel::CHECKING_FAILED);
   VERIFY_LOG_LINE(logLine);
   QVERIFY(!logHasInOrder({QStringLiteral("Update needed.")}));
   // The whole text of a long version never reaches the log.

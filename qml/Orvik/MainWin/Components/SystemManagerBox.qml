@@ -74,7 +74,9 @@ Item {
             color: "#f3f3f3"
             text: root.upgradeState === UpgradeModel.CHECKING
                   ? "正在检查更新..."
-                  : (upgradeModel.versionStatus === UpgradeModel.VERSION_LASTED ? "有新版本可用" : "当前版本是最新的")
+                  : upgradeModel.versionStatus === UpgradeModel.VERSION_LASTED ? "有新版本可用"
+                  : upgradeModel.versionStatus === UpgradeModel.CHECKING_FAILED ? "无法检查更新，请检查网络连接"
+                  : "当前版本是最新的"
         }
 
         GeneralBtn {
