@@ -89,6 +89,8 @@ void MonitorModel::updateAutoMonitorPoints() {
     updateCompatibleModel(m_latestPoints);
   else
     updateModel(m_latestPoints);
+  m_priorityAsked = FreqScanSetModel::instance()->priorityFreqNum();
+  m_priorityFound = m_autoMonitorPoints->count();
   emit pointsChanged();
 }
 

@@ -23,6 +23,10 @@ class MonitorModel : public QObject {
   Q_PROPERTY(QVector<QPointF> latestPoints READ latestPoints NOTIFY latestPointsChanged)
   Q_PROPERTY(QVector<QPointF> peakPoints READ peakPoints NOTIFY peakPointsChanged)
   Q_PROPERTY(bool selectAll READ selectAll WRITE setSelectAll NOTIFY statusChanged)
+  // The last one-click result: how many priority frequencies were asked for
+  // and how many were found (fewer when fewer fit); 0 asked before any.
+  Q_PROPERTY(int priorityAsked READ priorityAsked NOTIFY pointsChanged)
+  Q_PROPERTY(int priorityFound READ priorityFound NOTIFY pointsChanged)
 public:
   static MonitorModel *instance();
 
@@ -31,6 +35,8 @@ public:
   QVector<QPointF> latestPoints() const { return m_latestPoints; }
   QVector<QPointF> peakPoints() const { return m_peakPoints; }
   bool selectAll() const { return m_selectAll; }
+  int priorityAsked() const { return m_priorityAsked; }
+  int priorityFound() const { return m_priorityFound; }
   void setSelectAll(bool value);
 
   // The max-hold of the running (or last) one-click scan, kept while
@@ -93,6 +99,8 @@ private:
   QVector<QPointF> m_latestPoints;
   QVector<QPointF> m_peakPoints;
   bool m_selectAll = true;
+  int m_priorityAsked = 0;
+  int m_priorityFound = 0;
   QVariantList m_highInterferencePoints;
   QVector<QPointF> m_scanHold;
 };

@@ -88,8 +88,11 @@ private slots:
   void oneClickCount_formatsTypedCount_data();
   void oneClickCount_formatsTypedCount();
   void oneClickFlow_writesSettingsInOrder_andCountdownEndsScan();
+  void oneClickCount_zero_isRefusedWithAWord_data();
+  void oneClickCount_zero_isRefusedWithAWord();
   void oneClickStop_endsScan_andCountdownStartsOverFromFullTime();
   void autoList_rowsFromModel_selectAll_selectClick_menuDelete_clear();
+  void autoList_fewerFoundThanAsked_isSaidOnScreen();
   void assignButton_dialogSaysWhetherAnythingIsSelected();
   void assignDialog_fitsTheSmallestWindow();
   void manualList_rowsFromModel_menuDelete_clear();
@@ -627,6 +630,38 @@ void TestSetPanels::oneClickCount_formatsTypedCount() {
   QVERIFY(!m_settings->autoMonitor());
 }
 
+// A count of 0 (or no number) would run five minutes to propose nothing: the
+// dialog stays open and says why, and no scan starts.
+void TestSetPanels::oneClickCount_zero_isRefusedWithAWord_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::newRow("zero") << "0";
+  QTest::newRow("negative") << "-3";
+  QTest::newRow("no number") << "abc";
+}
+
+void TestSetPanels::oneClickCount_zero_isRefusedWithAWord() {
+  QFETCH(QString, typed);
+  openSetDialog();
+  QObject *setDialog = child("plotSetBox", "setDialog");
+  QQuickItem *hint = inPopup(setDialog, "oneClickCountRefused");
+  QVERIFY(!hint->isVisible());
+  typeInto(inPopup(setDialog, "oneClickCountInput"), typed);
+  click(firstButton(inPopup(setDialog, "setOkArea")));
+  QVERIFY(isOpen(setDialog));
+  QVERIFY(hint->isVisible());
+  QCOMPARE(textOf(hint), QStringLiteral("优先频率数量须大于 0"));
+  QVERIFY(!m_settings->autoMonitor());
+  QCOMPARE(m_settings->scanStatus(), QStringLiteral("stop"));
+  // A count again: the scan starts.
+  typeInto(inPopup(setDialog, "oneClickCountInput"), QStringLiteral("3"));
+  click(firstButton(inPopup(setDialog, "setOkArea")));
+  QTRY_VERIFY(!isOpen(setDialog));
+  QCOMPARE(m_settings->priorityFreqNum(), 3);
+  QCOMPARE(m_settings->scanStatus(), QStringLiteral("continuous"));
+  emit m_settings->stopScan();
+  m_settings->setAutoMonitor(false);
+}
+
 void TestSetPanels::oneClickFlow_writesSettingsInOrder_andCountdownEndsScan() {
   m_settings->setStartFreqStr(QStringLiteral("450.000"));
   m_settings->setStopFreqStr(QStringLiteral("950.000"));
@@ -739,6 +774,27 @@ void TestSetPanels::oneClickStop_endsScan_andCountdownStartsOverFromFullTime() {
 }
 
 // ---- monitoring lists -------------------------------------------------------------
+
+// When fewer priority frequencies fit than were asked for, the panel says so
+// ("找到 M / N"), not only the log; a full result shows nothing extra.
+void TestSetPanels::autoList_fewerFoundThanAsked_isSaidOnScreen() {
+  QQuickItem *label = item(QStringLiteral("priorityFoundLabel"));
+  for (int asked : {3, 10}) {
+    m_settings->setPriorityFreqNum(asked);
+    m_settings->setAutoMonitor(true);
+    m_monitor->setLatestPoints(quietSweep());
+    m_settings->setAutoMonitor(false);
+    const int found = m_monitor->autoMonitorPoints()->count();
+    QCOMPARE(m_monitor->priorityAsked(), asked);
+    QCOMPARE(m_monitor->priorityFound(), found);
+    QTRY_COMPARE(label->isVisible(), found < asked);
+    if (found < asked) {
+      QCOMPARE(textOf(label), QStringLiteral("找到 %1 / %2").arg(found).arg(asked));
+      QVERIFY(!label->property("truncated").toBool());
+    }
+  }
+  QVERIFY(m_monitor->priorityFound() < 10);  // the quiet sweep has fewer than ten quiet places
+}
 
 void TestSetPanels::autoList_rowsFromModel_selectAll_selectClick_menuDelete_clear() {
   QCOMPARE(m_settings->monitorStatus(), QStringLiteral("auto"));

@@ -122,7 +122,7 @@ BaseBackground {
                 anchors.leftMargin: 4
                 anchors.right: parent.right
                 anchors.rightMargin: 4
-                anchors.bottom: assignButton.top
+                anchors.bottom: foundLabel.top
                 anchors.bottomMargin: 6
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
@@ -153,6 +153,21 @@ BaseBackground {
                         autoMenu.popup(at.x, at.y)
                     }
                 }
+            }
+
+            // Fewer priority frequencies fit than were asked for: said on screen.
+            GeneralLabel {
+                id: foundLabel
+                objectName: "priorityFoundLabel"
+                anchors.bottom: assignButton.top
+                anchors.bottomMargin: visible ? 4 : 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: visible ? 20 : 0
+                visible: monitorModel.priorityAsked > 0 && monitorModel.priorityFound < monitorModel.priorityAsked
+                horizontalAlignment: Text.AlignHCenter
+                color: "#ffb040"
+                pixelSize: winManager.fontSize - 1
+                text: "找到 " + monitorModel.priorityFound + " / " + monitorModel.priorityAsked
             }
 
             GeneralBtn {

@@ -17,7 +17,13 @@ BaseDialog1 {
         objectName: "setBackdrop"
     }
 
-    onAboutToShow: bandRow.reload()
+    // A count of 0 would scan five minutes to propose nothing: refused, with a word.
+    property bool countRefused: false
+
+    onAboutToShow: {
+        root.countRefused = false
+        bandRow.reload()
+    }
     // The popup gives the focus back to the field that had it last; a fresh
     // start lets the first click select the whole text again.
     onOpened: {
@@ -29,6 +35,11 @@ BaseDialog1 {
         bandRow.finishEditing()
         countRow.finishEditing()
         var count = parseInt(countRow.countText, 10)
+        if (isNaN(count) || count < 1) {
+            root.countRefused = true
+            return
+        }
+        root.countRefused = false
         var start = bandRow.startText
         var stop = bandRow.stopText
         root.close()
@@ -36,7 +47,7 @@ BaseDialog1 {
         freqScanSetModel.continuousScan()
         freqScanSetModel.peakSwitch = true
         freqScanSetModel.markPriorityFreq = false
-        freqScanSetModel.priorityFreqNum = isNaN(count) ? 0 : count
+        freqScanSetModel.priorityFreqNum = count
         freqScanSetModel.startFreqStr = start
         freqScanSetModel.stopFreqStr = stop
     }
@@ -115,6 +126,17 @@ BaseDialog1 {
                     onToggled: freqScanSetModel.intermodSwitch = on
                 }
             }
+        }
+
+        GeneralLabel {
+            objectName: "oneClickCountRefused"
+            anchors.bottom: okArea.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            height: 20
+            visible: root.countRefused
+            color: "#ff6060"
+            pixelSize: winManager.fontSize - 1
+            text: "优先频率数量须大于 0"
         }
 
         DialogOkButtonArea {
