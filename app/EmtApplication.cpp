@@ -23,11 +23,11 @@
 #include "scan/FreqScanSetModel.h"
 #include "update/UpgradeModel.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlEngine>
-#include <QScreen>
 #include <QQuickWidget>
-#include <QFileInfo>
+#include <QScreen>
 #include <QThreadPool>
 
 namespace {

@@ -242,8 +242,10 @@ QString LoggerService::readOldLogContent(const QString &path, bool *ok) {
     ::close(fd);
     return QString();
   }
-  const QByteArray bytes = file.readAll();
-  if (ok) *ok = file.error() == QFileDevice::NoError;
+  // An earlier log is below the size limit (a larger one was rotated); one that
+  // grew past it meanwhile is not read whole and stays where it is.
+  const QByteArray bytes = file.read(kSizeLimitBytes + 1);
+  if (ok) *ok = file.error() == QFileDevice::NoError && bytes.size() <= kSizeLimitBytes;
   // Sized conversion: the QByteArray overload would stop at the first NUL byte.
   return QString::fromUtf8(bytes.constData(), bytes.size());
 }

@@ -51,7 +51,8 @@ public:
 
   // Appends the line and "\r\n" to the current log as one write.
   void writeMessageToLog(const QString &line);
-  // Whole content decoded as UTF-8; empty (and *ok false) when it cannot be opened.
+  // Whole content decoded as UTF-8; *ok false when it cannot be opened (a
+  // regular file, never through a link) or holds more than kSizeLimitBytes.
   static QString readOldLogContent(const QString &path, bool *ok = nullptr);
   // Appends the text as it is (no line end added); false unless all of it was written.
   static bool writeNewLogContent(const QString &path, const QString &text);

@@ -165,9 +165,12 @@ void FrameProcessor::onScanTimeout() {
   m_serialModel->setBusy(true);
   m_commandQueue.clear();
   m_scanSentMs = DropSummary::nowMs();
-  m_sentPoints = m_queuedPoints;
   m_lastByteMs = m_scanSentMs;
-  m_busyWatchdog.start(int(ScanWatch::silenceLimitMs(m_busyTimeoutMs, m_lastSweepMs, m_lastSweepPoints)));
+  m_busyWatchdog.start(int(silenceLimitMs()));
+}
+
+qint64 FrameProcessor::silenceLimitMs() const {
+  return ScanWatch::silenceLimitMs(m_busyTimeoutMs, m_lastSweepMs, m_lastSweepPoints);
 }
 
 void FrameProcessor::onBusyWatchdog() {
@@ -175,7 +178,7 @@ void FrameProcessor::onBusyWatchdog() {
     return;
   // A scan that is still streaming is alive, however long it takes: nothing is
   // written to the analyser until it ends or falls silent.
-  const qint64 limitMs = ScanWatch::silenceLimitMs(m_busyTimeoutMs, m_lastSweepMs, m_lastSweepPoints);
+  const qint64 limitMs = silenceLimitMs();
   const qint64 remaining = ScanWatch::remainingMs(DropSummary::nowMs(), m_scanSentMs, m_lastByteMs, limitMs);
   if (remaining > 0) {
     m_busyWatchdog.start(int(remaining));
@@ -251,7 +254,8 @@ void FrameProcessor::onScanCompleted() {
   const bool answered = m_serialModel->busy();
   if (answered) {
     m_lastSweepMs = DropSummary::nowMs() - m_scanSentMs;
-    m_lastSweepPoints = m_sentPoints;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lastSweepPoints = m_expectedPoints;
   }
   m_serialModel->setBusy(false);
   m_busyWatchdog.stop();

@@ -94,6 +94,8 @@ private:
   void onScanInterrupted(int points);
   // The busy watchdog: gives up a scan that has been silent too long, else waits on.
   void onBusyWatchdog();
+  // The longest silence of a living scan, at the pace of the last whole sweep.
+  qint64 silenceLimitMs() const;
   void askAgain();
   void onRangeChanged();
   void startThreads();
@@ -113,7 +115,6 @@ private:
   qint64 m_scanSentMs = 0;
   qint64 m_lastByteMs = 0;
   qint64 m_lastSweepMs = 0;
-  int m_sentPoints = kScanPoints;
   int m_lastSweepPoints = kScanPoints;
   int m_busyTimeoutMs = kBusyTimeoutMs;
   int m_singleScanTimeoutMs = kSingleScanTimeoutMs;

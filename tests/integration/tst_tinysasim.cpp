@@ -305,7 +305,11 @@ private slots:
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("version") << QByteArray("version\r\n") << QByteArray("version\r\ntinySA_v1.4-105-g090fcb8\r\nch> ");
     QTest::newRow("unknown command") << QByteArray("foo bar\r\n") << QByteArray("foo bar\r\nfoo?\r\nch> ");
-    QTest::newRow("empty line") << QByteArray("\r\n") << QByteArray("\r\nch> ");
+    // main.c VNAShell_executeLine: no command found, "%s?" of the empty word.
+    QTest::newRow("empty line") << QByteArray("\r\n") << QByteArray("\r\n?\r\nch> ");
+    // VNA_SHELL_MAX_LENGTH 48: the 48th character on is neither kept nor echoed.
+    QTest::newRow("line beyond 47 characters")
+        << QByteArray(47, 'v') + "ww\r\n" << QByteArray(47, 'v') + "\r\n" + QByteArray(47, 'v') + "?\r\nch> ";
     QTest::newRow("line feeds ignored") << QByteArray("\nvbat\n\r\n") << QByteArray("vbat\r\n4151 mV\r\nch> ");
     QTest::newRow("backspace") << QByteArray("vbatx\b\r\n") << QByteArray("vbatx\b \b\r\n4151 mV\r\nch> ");
     QTest::newRow("sweep start, stop, query")
@@ -326,6 +330,10 @@ private slots:
     QTest::newRow("zero set, then asked")
         << QByteArray("zero 140\r\nzero\r\n")
         << QByteArray("zero 140\r\nch> zero\r\nusage: zero {level}\r\n140dBm\r\nch> ");
+    // my_atoi: a word that is no number sets 0; "?" asks like no argument.
+    QTest::newRow("zero set to a word, then asked")
+        << QByteArray("zero abc\r\nzero ?\r\n")
+        << QByteArray("zero abc\r\nch> zero ?\r\nusage: zero {level}\r\n0dBm\r\nch> ");
   }
 
   void command_answersWithEchoThenOutputThenPrompt() {
@@ -449,22 +457,41 @@ private slots:
     QCOMPARE(m_client.readExactly(expected.size()), expected);
   }
 
-  // From firmware 1.4-222 the shell reads input once a scan has run 5 s: the
-  // line is echoed into the binary stream, the frame ends ("}", no prompt)
-  // and the command runs.
-  void commandsSentDuringScan_onNewFirmware_endItAfterFiveSeconds() {
+  // From firmware 1.4-222 the shell reads input once a scan has run 5 s and
+  // echoes it into the binary stream. A command of the sweep thread (vbat is
+  // one) ends the frame ("}", no prompt) and runs; an unknown word is answered
+  // inside the stream and the scan runs to its end (main.c VNAShell_executeLine,
+  // the command table's CMD_WAIT_MUTEX flags).
+  void commandsSentDuringScan_onNewFirmware_areReadAfterFiveSeconds_data() {
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<bool>("endsTheScan");
+    QTest::newRow("vbat ends the scan") << QByteArray("vbat") << true;
+    QTest::newRow("an unknown word is answered in the stream") << QByteArray("foo") << false;
+  }
+
+  void commandsSentDuringScan_onNewFirmware_areReadAfterFiveSeconds() {
+    QFETCH(QByteArray, typed);
+    QFETCH(bool, endsTheScan);
     QVERIFY(startAndConnect({QStringLiteral("--firmware"), QStringLiteral("1.4-222"), QStringLiteral("--sweep-ms"),
                              QStringLiteral("6000")}));
     const QByteArray command = scanCommand(kBandStartHz, kBandStopHz, kBandPoints);
-    QVERIFY(m_client.write(command + "vbat\r\n"));
+    QVERIFY(m_client.write(command + typed + "\r\n"));
     const QByteArray answer = m_client.readFor(6500);
     const QByteArray whole = encodeFrame(sceneRawValues(SceneConfig(), 0, kBandStartHz, kBandStopHz, kBandPoints));
     QVERIFY(answer.startsWith(command + "{"));
-    QVERIFY2(answer.endsWith("vbat\r\n}4151 mV\r\nch> "), answer.right(40).toHex().constData());
-    const QByteArray sent = answer.mid(command.size(), answer.size() - command.size() - 22);
-    // About five sixths of the frame went out before the scan ended.
-    QVERIFY(whole.startsWith(sent));
-    QVERIFY2(sent.size() > whole.size() * 3 / 4 && sent.size() < whole.size() * 9 / 10, qPrintable(QString::number(sent.size())));
+    const QByteArray inStream = endsTheScan ? typed + "\r\n}" : typed + "\r\n" + typed + "?\r\nch> ";
+    const int at = answer.indexOf(inStream, command.size());
+    QVERIFY2(at > 0, answer.right(60).toHex().constData());
+    // About five sixths of the frame went out before the line was read.
+    const QByteArray before = answer.mid(command.size(), at - command.size());
+    QVERIFY(whole.startsWith(before));
+    QVERIFY2(before.size() > whole.size() * 3 / 4 && before.size() < whole.size() * 9 / 10,
+             qPrintable(QString::number(before.size())));
+    const QByteArray after = answer.mid(at + inStream.size());
+    if (endsTheScan)
+      QCOMPARE(after, QByteArray("4151 mV\r\nch> "));
+    else
+      QCOMPARE(before + after, whole + "ch> ");  // the rest of the frame, whole, then the prompt
   }
 
   void faults_clientSeesTheFaultOnlyOnHitSweeps_data() {

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tinysasim {
 namespace {
@@ -32,6 +33,24 @@ bool parsePoints(const QByteArray &text, int *points) {
   if (!ok || value < 1 || value > kMaxPoints) return false;
   *points = value;
   return true;
+}
+
+// The firmware's my_atoi (main.c): an optional sign, the leading digits, and a
+// multiplier k, M or G right after them; whatever else follows is ignored.
+// (Where the firmware's 32 bits would wrap, this one stops at their limit.)
+int firmwareAtoi(const QByteArray &text) {
+  constexpr qint64 kLimit = std::numeric_limits<qint32>::max();
+  int at = 0;
+  const bool negative = text.startsWith('-');
+  if (negative || text.startsWith('+')) ++at;
+  qint64 value = 0;
+  while (at < text.size() && text.at(at) >= '0' && text.at(at) <= '9')
+    value = std::min(kLimit, value * 10 + (text.at(at++) - '0'));
+  if (at < text.size()) {
+    const char unit = text.at(at);
+    value = std::min(kLimit, value * (unit == 'k' ? 1000 : unit == 'M' ? 1000000 : unit == 'G' ? 1000000000 : 1));
+  }
+  return int(negative ? -value : value);
 }
 
 }  // namespace
@@ -87,25 +106,20 @@ int SimShell::firmwareBuild() const {
   return m_config.model == Model::Ultra ? kUltraDefaultBuild : kBasicDefaultBuild;
 }
 
-bool SimShell::abortScanForInput(qint64 nowMs) {
-  if (!m_scanning || nowMs >= m_busyUntilMs || firmwareBuild() < kReadsInputDuringScanFromBuild ||
-      nowMs < m_scanStartedMs + kInputDuringScanAfterMs || !m_input.contains('\r'))
-    return false;
-  // What the scan has not sent yet is never sent; the line is read and echoed
-  // into the stream, the frame ends ("}" and no prompt), then the line runs.
+bool SimShell::readsDuringScan(qint64 nowMs) const {
+  return m_scanning && nowMs < m_busyUntilMs && firmwareBuild() >= kReadsInputDuringScanFromBuild &&
+         nowMs >= m_scanStartedMs + kInputDuringScanAfterMs;
+}
+
+void SimShell::endScanForCommand(qint64 nowMs) {
+  // What the scan has not sent yet is never sent: the frame ends ("}" and no
+  // prompt) after what went out so far and the echo of the line.
   while (!m_output.isEmpty() && m_output.last().atMs > nowMs) m_output.removeLast();
   if (!m_records.isEmpty()) m_records.last().faults |= faultBit(Fault::ShortScan);
   m_busyUntilMs = nowMs;
   m_scanning = false;
-  const int end = m_input.indexOf('\r');
-  QByteArray line = m_line + m_input.left(end);
-  m_input.remove(0, end + 1);
-  m_line.clear();
-  line.replace('\n', QByteArray());
-  enqueue(nowMs, line + "\r\n", true);
+  m_insertNow = false;
   enqueue(nowMs, QByteArray(1, kFrameEndByte), true);
-  execute(line, nowMs);
-  return true;
 }
 
 void SimShell::receive(const QByteArray &bytes, qint64 nowMs) {
@@ -132,8 +146,7 @@ qint64 SimShell::nextEventMs(qint64 nowMs) const {
   if (m_busyUntilMs > nowMs && (next < 0 || m_busyUntilMs < next)) next = m_busyUntilMs;
   // So does the moment newer firmware starts reading input during a scan.
   const qint64 readsAtMs = m_scanStartedMs + kInputDuringScanAfterMs;
-  if (m_scanning && !m_input.isEmpty() && firmwareBuild() >= kReadsInputDuringScanFromBuild && readsAtMs > nowMs &&
-      readsAtMs < m_busyUntilMs && (next < 0 || readsAtMs < next))
+  if (!m_input.isEmpty() && readsAtMs > nowMs && readsDuringScan(readsAtMs) && (next < 0 || readsAtMs < next))
     next = readsAtMs;
   return next;
 }
@@ -166,6 +179,13 @@ bool SimShell::inputBlocked(qint64 nowMs) const {
 
 void SimShell::enqueue(qint64 atMs, const QByteArray &bytes, bool sealed, qint64 frameEndOfSweep) {
   if (bytes.isEmpty()) return;
+  if (m_insertNow) {
+    // Read during a scan: into the stream now, between the scan's packets still to come.
+    int at = m_output.size();
+    while (at > 0 && m_output.at(at - 1).atMs > atMs) --at;
+    m_output.insert(at, Pending{atMs, bytes, true, -1});
+    return;
+  }
   if (!m_output.isEmpty()) {
     Pending &last = m_output.last();
     atMs = std::max(atMs, last.atMs);
@@ -179,11 +199,15 @@ void SimShell::enqueue(qint64 atMs, const QByteArray &bytes, bool sealed, qint64
 
 void SimShell::process(qint64 nowMs) {
   if (m_scanning && nowMs >= m_busyUntilMs) m_scanning = false;
-  abortScanForInput(nowMs);
-  while (!m_input.isEmpty() && !inputBlocked(nowMs)) {
+  while (!m_input.isEmpty()) {
+    // Newer firmware reads (and echoes) input once a scan has run 5 s.
+    const bool duringScan = readsDuringScan(nowMs);
+    if (!duringScan && inputBlocked(nowMs)) break;
     const char byte = m_input.at(0);
     m_input.remove(0, 1);
+    m_insertNow = duringScan;
     handleByte(byte, nowMs);
+    m_insertNow = false;
   }
 }
 
@@ -211,10 +235,16 @@ void SimShell::execute(const QByteArray &line, qint64 nowMs) {
   QList<QByteArray> words = line.split(' ');
   words.removeAll(QByteArray());
   if (words.isEmpty()) {
-    enqueue(nowMs, kPrompt);
+    // VNAShell_executeLine finds no command and prints "%s?" of an empty word.
+    enqueue(nowMs, QByteArray("?\r\n") + kPrompt);
     return;
   }
   const QByteArray &name = words.first();
+  // A command the firmware runs in the sweep thread (CMD_WAIT_MUTEX: scanraw,
+  // sweep, mode, zero, vbat) ends a scan it was read during; version, help and
+  // unknown words are answered inside the stream and the scan goes on.
+  static const QByteArrayList kWaitsForSweep = {"scanraw", "sweep", "mode", "zero", "vbat"};
+  if (m_insertNow && kWaitsForSweep.contains(name)) endScanForCommand(nowMs);
   if (name == "version") {
     version(nowMs);
     return;
@@ -338,17 +368,15 @@ void SimShell::mode(const QList<QByteArray> &words, qint64 nowMs) {
 }
 
 void SimShell::zero(const QList<QByteArray> &words, qint64 nowMs) {
-  // cmd_zero: without an argument its usage and the level in use; with one, the
-  // new level (any integer), answered with the prompt only.
-  if (words.size() == 1) {
+  // cmd_zero: with anything but one argument, or "?", its usage and the level
+  // in use; otherwise the level is my_atoi of the argument (no range check, a
+  // word that is no number reads as 0), answered with the prompt only.
+  if (words.size() != 2 || words.at(1).startsWith('?')) {
     enqueue(nowMs, QByteArray(kZeroUsage) + QByteArray::number(m_config.scene.zeroLevelDbm) + "dBm\r\n");
     return;
   }
-  bool ok = false;
-  const int level = words.at(1).toInt(&ok);
-  if (ok) m_config.scene.zeroLevelDbm = level;
+  m_config.scene.zeroLevelDbm = firmwareAtoi(words.at(1));
 }
-
 void SimShell::scanraw(const QList<QByteArray> &words, qint64 nowMs) {
   ScanRequest request;
   request.points = m_points;

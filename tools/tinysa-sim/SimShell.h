@@ -63,7 +63,9 @@ constexpr char kBasicModeUsage[] = "usage: mode low|high input|output\r\n";
 constexpr char kUltraModeUsage[] = "usage: mode [low] input|output\r\n";
 // cmd_zero without an argument prints its usage and the level: "usage: zero {level}\r\n174dBm\r\n".
 constexpr char kZeroUsage[] = "usage: zero {level}\r\n";
-constexpr int kMaxLineBytes = 127;
+// main.c: VNA_SHELL_MAX_LENGTH 48, so a line holds 47 characters; the rest is
+// neither kept nor echoed.
+constexpr int kMaxLineBytes = 47;
 
 class SimShell {
 public:
@@ -118,9 +120,11 @@ private:
   void mode(const QList<QByteArray> &words, qint64 nowMs);
   void zero(const QList<QByteArray> &words, qint64 nowMs);
   int firmwareBuild() const;
-  // Firmware from 222 reads a line typed during a scan that has run 5 s: echoed
-  // into the stream, it aborts the scan ("}" and no prompt) and then runs.
-  bool abortScanForInput(qint64 nowMs);
+  // Firmware from 222 reads input during a scan that has run 5 s: echoed into
+  // the binary stream; a line naming a command of the sweep thread ends the
+  // scan ("}" and no prompt) and then runs, any other is answered in the stream.
+  bool readsDuringScan(qint64 nowMs) const;
+  void endScanForCommand(qint64 nowMs);
   bool inputBlocked(qint64 nowMs) const;
 
   DeviceConfig m_config;
@@ -132,6 +136,7 @@ private:
   qint64 m_busyUntilMs = 0;
   // The scan in flight (from its command to its last byte), for input during it.
   bool m_scanning = false;
+  bool m_insertNow = false;  // output goes into the stream now, before the scan's packets to come
   qint64 m_scanStartedMs = 0;
   quint64 m_sweepIndex = 0;
   QVector<FrameRecord> m_records;
