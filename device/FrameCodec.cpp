@@ -110,6 +110,19 @@ DecodedFrame decodeFrame(const QByteArray &frame, int expectedPoints, int zeroLe
   return decoded;
 }
 
+QVector<int> partialLevels(const QByteArray &partialFrame, int zeroLevelDbm) {
+  QVector<int> levels;
+  if (partialFrame.isEmpty() || partialFrame.at(0) != kFrameStart) return levels;
+  const int records = (partialFrame.size() - 1) / kRecordBytes;
+  levels.resize(records);
+  const auto *bytes = reinterpret_cast<const unsigned char *>(partialFrame.constData());
+  for (int i = 0; i < records; ++i) {
+    const unsigned char *record = bytes + 1 + kRecordBytes * i;
+    levels[i] = rawToDbm(static_cast<quint16>(record[1] | (record[2] << 8)), zeroLevelDbm);
+  }
+  return levels;
+}
+
 bool parseZeroLevelLine(const QByteArray &line, int *levelDbm) {
   static const QRegularExpression pattern(QStringLiteral("^\\s*(-?\\d{1,5})dBm\\s*$"));
   const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(line));

@@ -116,6 +116,11 @@ constexpr int rawToDbm(quint16 raw, int zeroLevelDbm = kBasicZeroLevelDbm) {
 // Decodes one frame; `expectedPoints` is the number of points the scan asked for.
 DecodedFrame decodeFrame(const QByteArray &frame, int expectedPoints, int zeroLevelDbm = kBasicZeroLevelDbm);
 
+// The levels of the whole records of a frame that is still being cut (a
+// CutState's partialFrame: "{" and records whose markers the cutter checked),
+// in sweep order; a record split across chunks is left for later.
+QVector<int> partialLevels(const QByteArray &partialFrame, int zeroLevelDbm = kBasicZeroLevelDbm);
+
 // The levels as the level list that is published for one sweep (ints in a QVariantList).
 QVariantList toLevelList(const QVector<int> &levelsDbm);
 

@@ -38,6 +38,7 @@ FrameProcessor::FrameProcessor() : QObject(nullptr) {
   m_singleScanTimer.setInterval(kSingleScanTimeoutMs);
   m_continuousTimer.setInterval(kContinuousTickMs);
   m_reaskTimer.setSingleShot(true);
+  qRegisterMetaType<PartialSweep>();
 }
 
 FrameProcessor::~FrameProcessor() { shutdown(); }
@@ -134,6 +135,8 @@ void FrameProcessor::appendScanCommands() {
   }
   m_commandQueue.append(group);
   m_queuedPoints = points;
+  m_queuedStartHz = mhzTextToHz(settings->startFreqStr());
+  m_queuedStopHz = mhzTextToHz(settings->stopFreqStr());
   LOG_INFO(QStringLiteral("Scan commands added: %1").arg(group.last()));
 }
 
@@ -156,6 +159,8 @@ void FrameProcessor::onScanTimeout() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_zeroLevelDbm = m_serialModel->zeroLevelDbm();
     m_expectedPoints = m_queuedPoints;
+    m_expectedStartHz = m_queuedStartHz;
+    m_expectedStopHz = m_queuedStopHz;
   }
   const QStringList group = m_commandQueue.last();
   for (const QString &command : group) {
@@ -302,6 +307,7 @@ int FrameProcessor::backlogBytes() const {
 void FrameProcessor::dropBacklog() {
   int bytes = 0;
   int frames = 0;
+  bool shown = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     bytes = m_rawQueueBytes + m_cutState.partialFrame.size();
@@ -311,7 +317,10 @@ void FrameProcessor::dropBacklog() {
     m_frameQueue.clear();
     m_cutState = FrameCodec::CutState();
     m_restartCutting = false;
+    shown = m_pacer.frameEnded();
   }
+  if (shown)
+    emit sweepAbandoned();
   const qint64 dropped = m_droppedRawBytes.flush();
   if (bytes > 0 || frames > 0 || dropped > 0)
     LOG_INFO(QStringLiteral("Port closed: %1 bytes and %2 frames not yet decoded were dropped, %3 bytes before them")
@@ -353,11 +362,32 @@ void FrameProcessor::readerLoop() {
     const QByteArray chunk = m_rawQueue.takeFirst();
     m_rawQueueBytes -= chunk.size();
     const int expectedPoints = m_expectedPoints;
+    const qint64 nowMs = DropSummary::nowMs();
+    bool abandoned = false;
     if (m_restartCutting) {
       m_cutState = FrameCodec::CutState();
       m_restartCutting = false;
+      abandoned = m_pacer.frameEnded();
     }
+    const bool wasOpen = !m_cutState.partialFrame.isEmpty();
     const FrameCodec::CutResult result = FrameCodec::cutFrames(m_cutState, chunk);
+    // The frame shown so far ended: a whole one goes on to the decoder (which
+    // drops it if it is short), a broken one is given up here.
+    const bool ended = !result.frames.isEmpty() || !result.dropped.isEmpty();
+    if (ended && m_pacer.frameEnded() && !result.dropped.isEmpty())
+      abandoned = true;
+    const QByteArray &partial = m_cutState.partialFrame;
+    if (!partial.isEmpty() && (ended || !wasOpen))
+      m_pacer.frameStarted(nowMs);
+    PartialSweep progress;
+    QByteArray shownFrame;
+    if (!partial.isEmpty() && m_pacer.due(nowMs, (partial.size() - 1) / FrameCodec::kRecordBytes)) {
+      shownFrame = partial;
+      progress.points = expectedPoints;
+      progress.startHz = m_expectedStartHz;
+      progress.stopHz = m_expectedStopHz;
+    }
+    const int progressZeroLevelDbm = m_zeroLevelDbm;
     int droppedFrames = 0;
     for (const QByteArray &frame : result.frames) {
       m_frameQueue.append(frame);
@@ -367,7 +397,14 @@ void FrameProcessor::readerLoop() {
       }
     }
     lock.unlock();
-    const qint64 nowMs = DropSummary::nowMs();
+    if (abandoned)
+      emit sweepAbandoned();
+    if (!shownFrame.isEmpty()) {
+      progress.levelsDbm = FrameCodec::partialLevels(shownFrame, progressZeroLevelDbm);
+      shownFrame.clear();
+      ThreadHandoff::release();
+      emit sweepProgress(progress);
+    }
     if (droppedFrames > 0) {
       if (const qint64 count = m_droppedFrames.note(nowMs, droppedFrames))
         LOG_INFO(QStringLiteral("Decoder behind the port: %1 oldest frames dropped").arg(count));

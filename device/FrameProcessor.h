@@ -2,6 +2,7 @@
 
 #include "common/DropSummary.h"
 #include "device/FrameCodec.h"
+#include "device/PartialSweep.h"
 
 #include <QByteArray>
 #include <QList>
@@ -81,6 +82,11 @@ signals:
   // A frame held fewer or more points than were asked for (the analyser ended
   // the scan early when it was touched); it was dropped and not published.
   void scanInterrupted(int points);
+  // A sweep that takes seconds, while it streams in (from the reader thread,
+  // a few times a second); then its whole sweep, or sweepAbandoned when the
+  // frame shown so far was given up before it ended.
+  void sweepProgress(PartialSweep sweep);
+  void sweepAbandoned();
 
 private:
   FrameProcessor();
@@ -112,6 +118,8 @@ private:
   // The scan in flight: when its command went out and its last byte came in;
   // the duration of the last whole sweep, for the silence it may keep.
   int m_queuedPoints = kScanPoints;  // the points of the group waiting to be sent (main thread)
+  qint64 m_queuedStartHz = 0;        // and its range
+  qint64 m_queuedStopHz = 0;
   qint64 m_scanSentMs = 0;
   qint64 m_lastByteMs = 0;
   qint64 m_lastSweepMs = 0;
@@ -134,6 +142,9 @@ private:
   FrameCodec::CutState m_cutState;
   int m_zeroLevelDbm = FrameCodec::kBasicZeroLevelDbm;  // of the analyser that answers the scan
   int m_expectedPoints = kScanPoints;                   // the points the scan in flight asked for
+  qint64 m_expectedStartHz = 0;                         // and its range
+  qint64 m_expectedStopHz = 0;
+  ProgressPacer m_pacer;  // when the frame being cut is shown
   // Drop counts, each touched by one thread only: main, reader, reader.
   DropSummary m_droppedRawBytes;
   DropSummary m_brokenFrames;

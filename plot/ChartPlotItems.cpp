@@ -5,6 +5,8 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kTipColor(255, 255, 255, 100);
@@ -23,7 +25,8 @@ ChartPlotItems::ChartPlotItems(QCustomPlot *plot)
       m_autoScanTip(new QCPItemText(plot)),
       m_trackerText(new QCPItemText(plot)),
       m_trackerLine(new QCPItemLine(plot)),
-      m_tracer(new QCPItemTracer(plot)) {}
+      m_tracer(new QCPItemTracer(plot)),
+      m_sweepProgress(new QCPItemText(plot)) {}
 
 void ChartPlotItems::style(const QString &layer) {
   QPen trackerPen(Qt::white, 1);
@@ -54,7 +57,29 @@ void ChartPlotItems::style(const QString &layer) {
   m_tracer->setSize(kTracerSizePx);
   m_tracer->setInterpolating(true);
   m_tracer->setVisible(false);
+
+  m_sweepProgress->setLayer(layer);
+  m_sweepProgress->setPen(QPen(Qt::transparent));
+  m_sweepProgress->setBrush(QBrush(Qt::transparent));
+  m_sweepProgress->setColor(Qt::white);
+  m_sweepProgress->setPadding(QMargins(kTrackerPaddingPx, kTrackerPaddingPx, kTrackerPaddingPx, kTrackerPaddingPx));
+  m_sweepProgress->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_sweepProgress->position->setType(QCPItemPosition::ptAxisRectRatio);
+  m_sweepProgress->position->setCoords(0.0, 0.0);
+  m_sweepProgress->setVisible(false);
 }
+
+void ChartPlotItems::showSweepProgress(int pointsReceived, int points) {
+  const int percent = points > 0 ? int(qint64(std::min(pointsReceived, points)) * 100 / points) : 0;
+  m_sweepProgress->setText(QStringLiteral("扫描进度 %1%").arg(percent));
+  m_sweepProgress->setVisible(true);
+}
+
+void ChartPlotItems::hideSweepProgress() { m_sweepProgress->setVisible(false); }
+
+QString ChartPlotItems::sweepProgressText() const { return m_sweepProgress->text(); }
+
+bool ChartPlotItems::sweepProgressVisible() const { return m_sweepProgress->visible(); }
 
 void ChartPlotItems::placeWarningLines(const QCPRange &frequencies) {
   ConfigUtils::setDashedLine(m_warningLineHigh, frequencies.lower, kWarningLevelHighDbm, frequencies.upper,

@@ -13,7 +13,7 @@ class QCustomPlot;
 // The spectrum chart's overlays that the plot draws itself, as plot items in
 // plot coordinates: the red warning lines at two levels across the frequency
 // range, the one-click scan tip ("正在搜索中...") centred in the axis
-// rectangle, and the tracker (a dashed line at the cursor's frequency, its
+// rectangle, the progress of a long sweep, and the tracker (a dashed line at the cursor's frequency, its
 // text, a circle on the trace). The plot owns the items.
 class ChartPlotItems {
 public:
@@ -49,6 +49,13 @@ public:
   // The tracker's circle on `graph` at `frequency`.
   void traceGraph(QCPGraph *graph, double frequency);
 
+  // How far a sweep that takes seconds has come ("扫描进度 37%" in the
+  // chart's top left corner); hidden when no such sweep is under way.
+  void showSweepProgress(int pointsReceived, int points);
+  void hideSweepProgress();
+  QString sweepProgressText() const;
+  bool sweepProgressVisible() const;
+
   QString trackerText() const;
   bool trackerVisible() const;
   QCPItemText *autoScanTip() const { return m_autoScanTip; }
@@ -61,4 +68,5 @@ private:
   QCPItemText *m_trackerText;
   QCPItemLine *m_trackerLine;
   QCPItemTracer *m_tracer;
+  QCPItemText *m_sweepProgress;
 };

@@ -85,6 +85,8 @@ void FreqSpectrumView::initCustomPlot() {
   FreqScanSetModel *settings = FreqScanSetModel::instance();
   connect(PresetModel::instance(), &PresetModel::pointsChanged, this, &FreqSpectrumView::showStoredPoints);
   connect(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed, this, &FreqSpectrumView::onScanSuccessed);
+  connect(FrameSeqModel::instance(), &FrameSeqModel::sweepProgress, this, &FreqSpectrumView::showSweepInProgress);
+  connect(FrameSeqModel::instance(), &FrameSeqModel::sweepAbandoned, this, &FreqSpectrumView::onSweepAbandoned);
   connect(settings, &FreqScanSetModel::clearPeakPoints, this, &FreqSpectrumView::onClearPeakPoints);
   connect(plot, &QCustomPlot::mouseMove, this, &FreqSpectrumView::onPlotMouseMove);
   connect(plot, &QCustomPlot::mousePress, this, &FreqSpectrumView::onPlotMousePress);
@@ -170,6 +172,7 @@ void FreqSpectrumView::onScanSuccessed(const QVariantList &pointList) {
 }
 
 void FreqSpectrumView::takeSweep(const QVariantList &pointList) {
+  m_items.hideSweepProgress();
   const SweepAxis::Grid grid = calculateXValues(pointList.size());
   QVector<double> levels;
   levels.reserve(pointList.size());
@@ -191,7 +194,41 @@ void FreqSpectrumView::takeSweep(const QVariantList &pointList) {
   MonitorModel::instance()->setPeakPoints(m_traces.maxHold());
 }
 
+void FreqSpectrumView::showSweepInProgress(const PartialSweep &sweep) {
+  const FreqScanSetModel *settings = FreqScanSetModel::instance();
+  const double start = settings->startFreqStr().toDouble();
+  const double stop = settings->stopFreqStr().toDouble();
+  if (sweep.points <= 0 || sweep.startHz != SweepAxis::mhzToHz(start) || sweep.stopHz != SweepAxis::mhzToHz(stop))
+    return;
+  const SweepAxis::Grid grid = SweepAxis::sweepGrid(start, stop, sweep.points);
+  QVector<double> soFar;
+  soFar.reserve(sweep.levelsDbm.size());
+  for (int level : sweep.levelsDbm)
+    soFar.append(double(level));
+  // The rest of the trace is the last whole sweep when it lies on the same grid.
+  QVector<double> previous;
+  const QVector<QPointF> &current = m_traces.current();
+  if (current.size() == grid.frequencies.size() && !current.isEmpty() &&
+      current.first().x() == grid.frequencies.first() && current.last().x() == grid.frequencies.last()) {
+    previous.reserve(current.size());
+    for (const QPointF &point : current)
+      previous.append(point.y());
+  }
+  const QVector<double> ys = SweepAxis::levelsInProgress(grid, soFar, previous);
+  m_graphs.draw(grid.frequencies.mid(0, ys.size()), ys, m_traces.maxHold(), yMin(), yMax());
+  m_items.showSweepProgress(soFar.size(), sweep.points);
+  repaint();
+}
+
+void FreqSpectrumView::onSweepAbandoned() {
+  if (!m_items.sweepProgressVisible())
+    return;
+  m_items.hideSweepProgress();
+  drawTraces();
+}
+
 void FreqSpectrumView::showStoredPoints(const QVector<QPointF> &points) {
+  m_items.hideSweepProgress();
   m_frequencyPriorityFlag = false;
   emit frequencyPriorityFlagChanged();
   m_traces.take(points);

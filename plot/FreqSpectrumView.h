@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/SweepTraces.h"
+#include "device/PartialSweep.h"
 #include "plot/ChartContextMenu.h"
 #include "plot/ChartGeometry.h"
 #include "plot/ChartOverlaySource.h"
@@ -66,6 +67,11 @@ public:
 
   // A decoded sweep: one whole-dBm level per point across the scan range.
   void takeSweep(const QVariantList &pointList);
+  // A sweep still being measured, drawn over the current trace as far as it
+  // has come (a sweep of another range than the one on screen is not drawn);
+  // the max-hold and everything downstream wait for the whole sweep.
+  void showSweepInProgress(const PartialSweep &sweep);
+  QString sweepProgressText() const { return m_items.sweepProgressVisible() ? m_items.sweepProgressText() : QString(); }
   // A stored sweep (a preset) shown as the current trace.
   void showStoredPoints(const QVector<QPointF> &points);
 
@@ -96,6 +102,8 @@ protected:
 
 private:
   void onScanSuccessed(const QVariantList &pointList);
+  // The sweep shown in progress will not become whole: the last whole one is shown again.
+  void onSweepAbandoned();
   void onAxisChanged();
   void onClearPeakPoints();
   void onPlotMouseMove(QMouseEvent *event);

@@ -1,6 +1,7 @@
 #include "scan/SweepAxis.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 
 namespace SweepAxis {
@@ -93,6 +94,19 @@ QVector<double> mergeLevels(const Grid &grid, const QVector<double> &levels) {
     }
   }
   return merged;
+}
+
+QVector<double> levelsInProgress(const Grid &grid, const QVector<double> &levelsSoFar,
+                                 const QVector<double> &previous, int *reachedSlots) {
+  const int count = std::min(grid.slotOfPoint.size(), levelsSoFar.size());
+  const int reached = count > 0 ? grid.slotOfPoint[count - 1] + 1 : 0;
+  if (reachedSlots)
+    *reachedSlots = reached;
+  const QVector<double> merged = mergeLevels(grid, levelsSoFar.mid(0, count));
+  QVector<double> levels =
+      previous.size() == grid.frequencies.size() ? previous : QVector<double>(merged.mid(0, reached));
+  std::copy(merged.cbegin(), merged.cbegin() + reached, levels.begin());
+  return levels;
 }
 
 }  // namespace SweepAxis

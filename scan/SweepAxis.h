@@ -70,4 +70,12 @@ double theoreticalStep(double startMhz, double stopMhz, int pointCount);
 // levels reaches reads 0).
 QVector<double> mergeLevels(const Grid &grid, const QVector<double> &levels);
 
+// The trace of a sweep still being measured, on its grid: the levels of the
+// points that have arrived (merged as mergeLevels does) at the frequencies
+// they reach, then the previous sweep's levels when it lies on the same grid
+// (one level per grid frequency); otherwise the trace ends where the points
+// do. *reachedSlots tells how many grid frequencies the new points reach.
+QVector<double> levelsInProgress(const Grid &grid, const QVector<double> &levelsSoFar,
+                                 const QVector<double> &previous, int *reachedSlots = nullptr);
+
 }  // namespace SweepAxis

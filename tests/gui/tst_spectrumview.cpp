@@ -80,6 +80,7 @@ private slots:
   void maxHold_mergeAndRestart();
   void maxHold_clearedByRequestAndByRangeChangeWhileScanning();
   void storedPoints_shownAsTraceAndPriorityMarksOff();
+  void sweepInProgress_fillsInOverTheLastSweepAndHoldsNothing();
 
   void range_illegalChangeSnapsBack_data();
   void range_illegalChangeSnapsBack();
@@ -445,6 +446,57 @@ void TestSpectrumView::storedPoints_shownAsTraceAndPriorityMarksOff() {
   QCOMPARE(MonitorModel::instance()->latestPoints(), stored);
   QCOMPARE(view()->peakPoints(), stored);
   QCOMPARE(view()->mainGraph().data()->size(), 3);
+}
+
+// A long sweep fills the trace in as it arrives, over the last whole sweep;
+// the max-hold, the marks' sweep and monitoring wait for the whole sweep, and a
+// sweep given up shows the last whole one again.
+void TestSpectrumView::sweepInProgress_fillsInOverTheLastSweepAndHoldsNothing() {
+  feed(sweep(kPoints, {{800, -30}}));
+  const QVector<QPointF> whole = view()->mainPoints();
+  const QVector<QPointF> held = view()->peakPoints();
+  QCOMPARE(view()->sweepProgressText(), QString());
+
+  PartialSweep partial;
+  partial.points = kPoints;
+  partial.startHz = 450000000;
+  partial.stopHz = 950000000;
+  partial.levelsDbm = QVector<int>(250, -60);
+  partial.levelsDbm[10] = -20;
+  emit FrameSeqModel::instance()->sweepProgress(partial);
+  QCOMPARE(view()->sweepProgressText(), QStringLiteral("扫描进度 25%"));
+  QCPGraphDataContainer &drawn = *view()->mainGraph().data();
+  QCOMPARE(drawn.size(), kPoints);
+  QCOMPARE((drawn.constBegin() + 10)->value, -20.0);
+  QCOMPARE((drawn.constBegin() + 249)->value, -60.0);
+  QCOMPARE((drawn.constBegin() + 250)->value, kNoiseDbm);  // the last whole sweep beyond
+  QCOMPARE((drawn.constBegin() + 800)->value, -30.0);
+  QCOMPARE(view()->mainPoints(), whole);
+  QCOMPARE(view()->peakPoints(), held);
+  QCOMPARE(MonitorModel::instance()->latestPoints(), whole);
+
+  // A sweep of another range than the one on screen is not drawn.
+  PartialSweep other = partial;
+  other.stopHz = 900000000;
+  other.levelsDbm = QVector<int>(500, -40);
+  emit FrameSeqModel::instance()->sweepProgress(other);
+  QCOMPARE(view()->sweepProgressText(), QStringLiteral("扫描进度 25%"));
+  QCOMPARE((drawn.constBegin() + 400)->value, kNoiseDbm);
+
+  emit FrameSeqModel::instance()->sweepAbandoned();
+  QCOMPARE(view()->sweepProgressText(), QString());
+  QCOMPARE((view()->mainGraph().data()->constBegin() + 10)->value, kNoiseDbm);
+
+  // Without a last sweep on the same grid the trace ends where the points do.
+  partial.points = 2000;
+  emit FrameSeqModel::instance()->sweepProgress(partial);
+  QCOMPARE(view()->mainGraph().data()->size(), 250);
+  QCOMPARE(view()->sweepProgressText(), QStringLiteral("扫描进度 12%"));
+
+  feed(sweep(kPoints, {{10, -50}}));
+  QCOMPARE(view()->sweepProgressText(), QString());
+  QCOMPARE(view()->peakPoints()[800].y(), -30.0);
+  QCOMPARE(view()->peakPoints()[10].y(), -50.0);
 }
 
 // ---- ranges -----------------------------------------------------------------

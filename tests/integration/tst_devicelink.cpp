@@ -319,14 +319,29 @@ private slots:
     connectToSimulator();
     QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
+    QSignalSpy progress(FrameSeqModel::instance(), &FrameSeqModel::sweepProgress);
     const int asked = FrameProcessor::instance()->reasks();
     if (continuous)
       emit FreqScanSetModel::instance()->continuousScan();
     else
       emit FreqScanSetModel::instance()->singleScan();
     QVERIFY(sweeps.wait(16000));
-    QCOMPARE(toInts(sweeps.first().first().toList()), sceneSweep(0));
+    const QVector<int> whole = toInts(sweeps.first().first().toList());
+    QCOMPARE(whole, sceneSweep(0));
     QCOMPARE(FrameProcessor::instance()->reasks(), asked);
+    // While it streamed in, the sweep was shown as far as it had come: the
+    // first points of that very sweep, more each time, never all of them.
+    QVERIFY2(progress.count() >= 20, qPrintable(QString::number(progress.count())));
+    int shown = 0;
+    for (const QList<QVariant> &signal : qAsConst(progress)) {
+      const PartialSweep partial = signal.first().value<PartialSweep>();
+      QCOMPARE(partial.points, whole.size());
+      QCOMPARE(partial.startHz, kStartHz);
+      QCOMPARE(partial.stopHz, kStopHz);
+      QVERIFY(partial.levelsDbm.size() > shown && partial.levelsDbm.size() < whole.size());
+      QCOMPARE(partial.levelsDbm, whole.mid(0, partial.levelsDbm.size()));
+      shown = partial.levelsDbm.size();
+    }
     emit FreqScanSetModel::instance()->stopScan();
   }
 

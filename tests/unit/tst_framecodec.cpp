@@ -270,6 +270,15 @@ private slots:
     QCOMPARE(got, level);
   }
 
+  // A frame still being cut: the whole records, a record split across chunks left for later.
+  void partialLevels_ofTheWholeRecords() {
+    const QByteArray frame = frameOf({32 * 28, 0xFFE0, 32 * 100}, false);
+    QCOMPARE(FrameCodec::partialLevels(frame), (QVector<int>{-100, -129, -28}));
+    QCOMPARE(FrameCodec::partialLevels(frame.left(frame.size() - 1), 174), (QVector<int>{-146, -175}));
+    QCOMPARE(FrameCodec::partialLevels("{"), QVector<int>());
+    QCOMPARE(FrameCodec::partialLevels("x12"), QVector<int>());
+  }
+
   void toLevelList_holdsInts() {
     const QVariantList list = FrameCodec::toLevelList({-100, -107});
     QCOMPARE(list, (QVariantList{-100, -107}));

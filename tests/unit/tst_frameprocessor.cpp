@@ -183,6 +183,23 @@ private slots:
     return frame + "}";
   }
 
+  // A sweep is shown in progress once it has run a second, then five times a
+  // second at most and only when points were added.
+  void progressPacer() {
+    ProgressPacer pacer;
+    QVERIFY(!pacer.due(5000, 100));  // no frame open
+    pacer.frameStarted(1000);
+    QVERIFY(!pacer.due(1999, 100));
+    QVERIFY(pacer.due(2000, 100));
+    QVERIFY(!pacer.due(2100, 140));
+    QVERIFY(!pacer.due(2300, 100));
+    QVERIFY(pacer.due(2300, 140));
+    QVERIFY(pacer.frameEnded());
+    QVERIFY(!pacer.due(9000, 500));
+    pacer.frameStarted(9000);
+    QVERIFY(!pacer.frameEnded());  // ended before it was shown
+  }
+
   void framesAreDecodedOnTheWorkersAndCompleteTheSweep() {
     emit m_settings->singleScan();
     m_engine->onScanTimeout();

@@ -33,6 +33,8 @@ private slots:
   void mergeLevels_keepsTheStrongestPointOfEachFrequency();
   void mergeLevels_withoutMerging_isTheLevels();
   void theoreticalStep_isTheAnalysersStep();
+  void levelsInProgress_data();
+  void levelsInProgress();
   void pointsForRange_data();
   void pointsForRange();
 };
@@ -164,6 +166,46 @@ void TestSweepAxis::mergeLevels_withoutMerging_isTheLevels() {
   for (int i = 0; i < levels.size(); ++i)
     levels[i] = -100.0 + (i % 37);
   QCOMPARE(SweepAxis::mergeLevels(grid, levels), levels);
+}
+
+void TestSweepAxis::levelsInProgress_data() {
+  QTest::addColumn<double>("stop");
+  QTest::addColumn<int>("arrived");
+  QTest::addColumn<bool>("withPrevious");
+  QTest::addColumn<int>("expectedSize");
+  QTest::addColumn<int>("expectedReached");
+  // 450-950 MHz: one grid frequency per point; 600-600.3 MHz: 13 grid frequencies, about 77 points each.
+  QTest::newRow("a quarter over the last sweep") << 950.0 << 250 << true << 1000 << 250;
+  QTest::newRow("a quarter, no last sweep") << 950.0 << 250 << false << 250 << 250;
+  QTest::newRow("nothing yet") << 950.0 << 0 << true << 1000 << 0;
+  QTest::newRow("all of it") << 950.0 << 1000 << true << 1000 << 1000;
+  QTest::newRow("more points than the sweep") << 950.0 << 1200 << false << 1000 << 1000;
+  QTest::newRow("merged points, half") << 600.3 << 500 << true << 13 << 7;
+}
+
+void TestSweepAxis::levelsInProgress() {
+  QFETCH(double, stop);
+  QFETCH(int, arrived);
+  QFETCH(bool, withPrevious);
+  QFETCH(int, expectedSize);
+  QFETCH(int, expectedReached);
+  const double start = stop > 900.0 ? 450.0 : 600.0;
+  const SweepAxis::Grid grid = SweepAxis::sweepGrid(start, stop, 1000);
+  QVector<double> soFar(arrived, -60.0);
+  if (arrived > 0)
+    soFar[arrived - 1] = -20.0;
+  const QVector<double> previous = withPrevious ? QVector<double>(grid.frequencies.size(), -100.0) : QVector<double>();
+  int reached = -1;
+  const QVector<double> levels = SweepAxis::levelsInProgress(grid, soFar, previous, &reached);
+  QCOMPARE(levels.size(), expectedSize);
+  QCOMPARE(reached, expectedReached);
+  const int lastArrived = std::min(arrived, 1000) - 1;
+  for (int slot = 0; slot < levels.size(); ++slot) {
+    double expected = -100.0;
+    if (slot < reached)
+      expected = (lastArrived >= 0 && arrived <= 1000 && slot == grid.slotOfPoint[lastArrived]) ? -20.0 : -60.0;
+    QCOMPARE(levels[slot], expected);
+  }
 }
 
 void TestSweepAxis::theoreticalStep_isTheAnalysersStep() {
