@@ -11,6 +11,7 @@ namespace {
 
 const QColor kTipColor(255, 255, 255, 100);
 const QString kAutoScanTipText = QStringLiteral("正在搜索中...");
+const QString kAutoScanPausedText = QStringLiteral("已暂停，等待分析仪重新连接…");
 constexpr double kTrackerInitialMhz = 560.0;
 constexpr double kTrackerInitialDbm = -85.0;
 constexpr int kTrackerPaddingPx = 5;
@@ -89,14 +90,26 @@ void ChartPlotItems::placeWarningLines(const QCPRange &frequencies) {
 }
 
 void ChartPlotItems::placeAutoScanTip(double plotHeight, const QPointF &centre) {
-  QFont font = m_autoScanTip->font();
-  font.setPointSize(ChartGeometry::autoScanTipPointSize(plotHeight));
-  m_autoScanTip->setFont(font);
+  m_tipPointSize = ChartGeometry::autoScanTipPointSize(plotHeight);
+  sizeAutoScanTip();
   m_autoScanTip->position->setType(QCPItemPosition::ptAbsolute);
   m_autoScanTip->position->setPixelPosition(centre);
 }
 
 void ChartPlotItems::setAutoScanTipVisible(bool visible) { m_autoScanTip->setVisible(visible); }
+
+void ChartPlotItems::setAutoScanTipPaused(bool paused) {
+  m_autoScanTip->setText(paused ? kAutoScanPausedText : kAutoScanTipText);
+  sizeAutoScanTip();
+}
+
+void ChartPlotItems::sizeAutoScanTip() {
+  // The longer text of a paused scan gets a smaller font, so both are as wide.
+  const int characters = m_autoScanTip->text().size();
+  QFont font = m_autoScanTip->font();
+  font.setPointSize(std::max(1, m_tipPointSize * int(kAutoScanTipText.size()) / std::max(characters, 1)));
+  m_autoScanTip->setFont(font);
+}
 
 void ChartPlotItems::moveTracker(const Tracker &tracker) {
   m_trackerLine->start->setCoords(tracker.frequency, tracker.bottom);

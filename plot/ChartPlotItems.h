@@ -31,6 +31,8 @@ public:
   // The tip's size for a plot height, centred on `centre` (plot pixels).
   void placeAutoScanTip(double plotHeight, const QPointF &centre);
   void setAutoScanTipVisible(bool visible);
+  // The tip of a scan waiting for its analyser ("已暂停，等待分析仪重新连接…").
+  void setAutoScanTipPaused(bool paused);
 
   // The tracker line at `frequency` from level `bottom` to `top` and its text
   // at `textAt` (plot coordinates), both shown only while `inside`: the
@@ -62,6 +64,9 @@ public:
   QCPItemLine *warningLine(int index) const { return index == 0 ? m_warningLineHigh : m_warningLineLow; }
 
 private:
+  void sizeAutoScanTip();
+
+  int m_tipPointSize = 1;
   QCPItemLine *m_warningLineHigh;
   QCPItemLine *m_warningLineLow;
   QCPItemText *m_autoScanTip;

@@ -52,6 +52,15 @@ FreqSpectrumView::FreqSpectrumView(QQuickItem *parent)
 
 FreqSpectrumView::~FreqSpectrumView() = default;
 
+void FreqSpectrumView::setAutoScanPaused(bool paused) {
+  if (paused == m_autoScanPaused)
+    return;
+  m_autoScanPaused = paused;
+  m_items.setAutoScanTipPaused(paused);
+  emit autoScanPausedChanged();
+  repaint();
+}
+
 void FreqSpectrumView::setAutoScanLabelVisible(bool visible) {
   m_autoScanLabelVisible = visible;
   emit autoScanLabelVisibleChanged();

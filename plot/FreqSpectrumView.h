@@ -31,6 +31,8 @@ class FreqSpectrumView : public QBaseWidgetPlot {
   Q_OBJECT
   Q_PROPERTY(bool autoScanLabelVisible READ autoScanLabelVisible WRITE setAutoScanLabelVisible NOTIFY
                  autoScanLabelVisibleChanged)
+  // A one-click scan waits for its analyser to come back: the tip says so.
+  Q_PROPERTY(bool autoScanPaused READ autoScanPaused WRITE setAutoScanPaused NOTIFY autoScanPausedChanged)
   Q_PROPERTY(bool markPriorityFrequencyVisible READ frequencyPriorityFlag WRITE setFrequencyPriorityFlag NOTIFY
                  frequencyPriorityFlagChanged)
 public:
@@ -44,6 +46,8 @@ public:
 
   bool autoScanLabelVisible() const { return m_autoScanLabelVisible; }
   void setAutoScanLabelVisible(bool visible);
+  bool autoScanPaused() const { return m_autoScanPaused; }
+  void setAutoScanPaused(bool paused);
   bool frequencyPriorityFlag() const { return m_frequencyPriorityFlag; }
   void setFrequencyPriorityFlag(bool visible);
 
@@ -93,6 +97,7 @@ public:
 signals:
   void axisChanged();
   void autoScanLabelVisibleChanged();
+  void autoScanPausedChanged();
   void frequencyPriorityFlagChanged();
 
 protected:
@@ -132,6 +137,7 @@ private:
   ChartRanges m_ranges;
 
   bool m_autoScanLabelVisible = false;
+  bool m_autoScanPaused = false;
   bool m_frequencyPriorityFlag = false;
   bool m_initialized = false;
 

@@ -90,6 +90,8 @@ private slots:
   void oneClickFlow_writesSettingsInOrder_andCountdownEndsScan();
   void oneClickCount_zero_isRefusedWithAWord_data();
   void oneClickCount_zero_isRefusedWithAWord();
+  void oneClickUnplug_pausesAndGoesOnWithTheSameAnalyser_data();
+  void oneClickUnplug_pausesAndGoesOnWithTheSameAnalyser();
   void oneClickStop_endsScan_andCountdownStartsOverFromFullTime();
   void autoList_rowsFromModel_selectAll_selectClick_menuDelete_clear();
   void autoList_fewerFoundThanAsked_isSaidOnScreen();
@@ -745,6 +747,74 @@ void TestSetPanels::oneClickFlow_writesSettingsInOrder_andCountdownEndsScan() {
   m_settings->setPeakSwitch(false);
   m_settings->setStartFreqStr(QStringLiteral("450.000"));
   m_settings->setStopFreqStr(QStringLiteral("950.000"));
+}
+
+// The analyser unplugged during a one-click scan (its simulator killed): the
+// countdown and the scan pause, the chart says why; the same analyser back
+// (the simulator restarted on the same link) and sweeping goes on from where
+// the countdown stood. Another analyser ends the scan instead.
+void TestSetPanels::oneClickUnplug_pausesAndGoesOnWithTheSameAnalyser_data() {
+  QTest::addColumn<bool>("sameAnalyser");
+  QTest::newRow("the same analyser again") << true;
+  QTest::newRow("another analyser") << false;
+}
+
+void TestSetPanels::oneClickUnplug_pausesAndGoesOnWithTheSameAnalyser() {
+  QFETCH(bool, sameAnalyser);
+  SerialPortModel *port = SerialPortModel::instance();
+  QTRY_COMPARE_WITH_TIMEOUT(port->connectState(), SerialPortModel::CONNECTED, 3000);
+  QObject *timer = child("plotSetBox", "countdownTimer");
+  QObject *chart = item("spectrumView");
+  m_settings->setAutoMonitor(true);
+  emit m_settings->continuousScan();
+  m_settings->setMarkPriorityFreq(false);
+  tickCountdown(10);
+  QCOMPARE(countdownText(), QStringLiteral("04:50"));
+  QVERIFY(timer->property("running").toBool());
+  QVERIFY(!chart->property("autoScanPaused").toBool());
+
+  m_sim.stop();
+  QTRY_COMPARE_WITH_TIMEOUT(port->connectState(), SerialPortModel::DISCONNECTED, 5000);
+  QCOMPARE(m_settings->scanStatus(), QStringLiteral("stop"));
+  QVERIFY(m_settings->autoMonitor());
+  QVERIFY(!timer->property("running").toBool());
+  tickCountdown(5);  // a tick already on its way counts nothing
+  QCOMPARE(countdownText(), QStringLiteral("04:50"));
+  QVERIFY(chart->property("autoScanPaused").toBool());
+
+  orvik::test::SimulatorProcess other;
+  orvik::test::SimulatorProcess &back = sameAnalyser ? m_sim : other;
+  QVERIFY(back.start(sameAnalyser ? kSimulatorArgs : QStringList{"--seed", "6", "--name", "setpanels-other"}));
+  QTRY_VERIFY_WITH_TIMEOUT(indexOfPort(back.link()) >= 0, 5000);
+  QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
+  port->setCurrentIndex(indexOfPort(back.link()));
+  port->openSerialPort();
+  QTRY_COMPARE_WITH_TIMEOUT(port->connectState(), SerialPortModel::CONNECTED, 3000);
+  QVERIFY(!chart->property("autoScanPaused").toBool());
+  if (sameAnalyser) {
+    QCOMPARE(m_settings->scanStatus(), QStringLiteral("continuous"));
+    QVERIFY(m_settings->autoMonitor());
+    QVERIFY(timer->property("running").toBool());
+    QVERIFY(sweeps.wait(5000));
+    tickCountdown(1);
+    QCOMPARE(countdownText(), QStringLiteral("04:49"));
+  } else {
+    QVERIFY(!m_settings->autoMonitor());
+    QCOMPARE(m_settings->scanStatus(), QStringLiteral("stop"));
+    QVERIFY(!item("countdownLabel")->isVisible());
+  }
+  m_settings->setAutoMonitor(false);
+  emit m_settings->stopScan();
+  if (!sameAnalyser) {
+    // The panels' analyser again, for the tests after this one.
+    port->closeSerialPort();
+    QTRY_COMPARE_WITH_TIMEOUT(port->connectState(), SerialPortModel::DISCONNECTED, 3000);
+    QVERIFY(m_sim.start(kSimulatorArgs));
+    QTRY_VERIFY_WITH_TIMEOUT(indexOfPort(m_sim.link()) >= 0, 5000);
+    port->setCurrentIndex(indexOfPort(m_sim.link()));
+    port->openSerialPort();
+    QTRY_COMPARE_WITH_TIMEOUT(port->connectState(), SerialPortModel::CONNECTED, 3000);
+  }
 }
 
 void TestSetPanels::oneClickStop_endsScan_andCountdownStartsOverFromFullTime() {

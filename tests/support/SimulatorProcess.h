@@ -18,6 +18,8 @@ public:
   ~SimulatorProcess() { stop(); }
 
   bool start(const QStringList &args) {
+    m_link.clear();
+    m_lines.clear();
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QString::fromLocal8Bit(qgetenv("ORVIK_TINYSA_SIM")), args);
     if (!m_process.waitForStarted(5000))

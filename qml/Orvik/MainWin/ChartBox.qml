@@ -50,6 +50,8 @@ BaseBackground {
             width: Math.round(root.width * 0.95)
             height: markPanel.visible ? Math.round(root.height * 0.83) : Math.round(root.height * 0.95)
             autoScanLabelVisible: freqScanSetModel.autoMonitor
+            autoScanPaused: freqScanSetModel.autoMonitor
+                            && serialPortModel.connectState !== SerialPortModel.CONNECTED
             markPriorityFrequencyVisible: freqScanSetModel.markPriorityFreq
             Component.onCompleted: initCustomPlot()
         }

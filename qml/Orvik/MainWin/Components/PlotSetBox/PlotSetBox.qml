@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import MyModel 1.0
 import Orvik.MainWin.Common 1.0
 
 // The peak-hold curve and the monitoring mode. In the one-click mode it
@@ -120,6 +121,8 @@ BaseBackground {
             minimumPixelSize: 7
             elide: Text.ElideNone
             text: root.countdownText(root.totalTime)
+            // Paused while the analyser is away.
+            opacity: root.oneClickPaused ? 0.45 : 1.0
         }
 
         PicButton {
@@ -151,24 +154,54 @@ BaseBackground {
         }
     }
 
+    // The scan counts only time the analyser is measuring: while it is
+    // unplugged the countdown pauses; when the same analyser is connected
+    // again, sweeping goes on and the countdown with it. Another analyser
+    // ends the scan with a word, so no result rests on a mix of two.
+    readonly property bool oneClickPaused: freqScanSetModel.autoMonitor
+                                           && serialPortModel.connectState !== SerialPortModel.CONNECTED
+    property string oneClickPort: ""
+
+    Connections {
+        target: freqScanSetModel
+        // However the scan ended, the next one starts from the full time.
+        function onAutoMonitorChanged() {
+            root.totalTime = root.scanDurationS
+            root.oneClickPort = freqScanSetModel.autoMonitor ? serialPortModel.currentPortName : ""
+        }
+    }
+
+    Connections {
+        target: serialPortModel
+        function onStatusChanged() {
+            if (!freqScanSetModel.autoMonitor || serialPortModel.connectState !== SerialPortModel.CONNECTED
+                    || freqScanSetModel.scanStatus === "continuous")
+                return
+            if (serialPortModel.currentPortName === root.oneClickPort) {
+                freqScanSetModel.continuousScan()
+            } else {
+                freqScanSetModel.autoMonitor = false
+                freqScanSetModel.stopScan()
+                winManager.showPopupMessage("一键扫描已中断：连接的不是原来的分析仪", 1)
+            }
+        }
+    }
+
     Timer {
         id: countdownTimer
         objectName: "countdownTimer"
         interval: 1000
         repeat: true
-        running: freqScanSetModel.autoMonitor
+        running: freqScanSetModel.autoMonitor && !root.oneClickPaused
         onTriggered: {
+            if (root.oneClickPaused)
+                return
             root.totalTime -= 1
             if (root.totalTime <= 0) {
                 freqScanSetModel.autoMonitor = !freqScanSetModel.autoMonitor
                 freqScanSetModel.markPriorityFreq = true
                 freqScanSetModel.stopScan()
             }
-        }
-        // However the scan ended, the next one starts from the full time.
-        onRunningChanged: {
-            if (!running)
-                root.totalTime = root.scanDurationS
         }
     }
 
