@@ -1,5 +1,7 @@
 #include "app/EmtApplication.h"
 
+#include "common/UserNotice.h"
+
 #include "analysis/MarkModel.h"
 #include "analysis/MonitorModel.h"
 #include "app/ApplicationContext.h"
@@ -14,6 +16,7 @@
 #include "common/PerfProbe.h"
 #include "common/SystemConfig.h"
 #include "common/UserConfig.h"
+#include "common/UserNotice.h"
 #include "device/FrameSeqModel.h"
 #include "device/SerialPortModel.h"
 #include "plot/FreqSpectrumView.h"
@@ -66,6 +69,7 @@ void EmtApplication::registerNativeTypes() {
   qmlRegisterUncreatableType<SerialPortModel>(kQmlModule, 1, 0, "SerialPortModel", kUncreatableReason);
   qmlRegisterUncreatableType<PresetModel>(kQmlModule, 1, 0, "PresetModel", kUncreatableReason);
   qmlRegisterUncreatableType<UpgradeModel>(kQmlModule, 1, 0, "UpgradeModel", kUncreatableReason);
+  qmlRegisterUncreatableType<UserNotice>(kQmlModule, 1, 0, "UserNotice", kUncreatableReason);
 }
 
 void EmtApplication::setApplicationContext() { publishModels(); }
@@ -74,6 +78,13 @@ void EmtApplication::publishModels() {
   ApplicationContext *context = ApplicationContext::instance();
   context->setContext(QStringLiteral("serialPortModel"), SerialPortModel::instance());
   context->setContext(QStringLiteral("winManager"), WinManager::instance());
+  context->setContext(QStringLiteral("userNotice"), UserNotice::instance());
+  // Whatever a layer tells the user is shown as a toast on the current page.
+  static const QMetaObject::Connection s_notices =
+      QObject::connect(UserNotice::instance(), &UserNotice::noticed, WinManager::instance(),
+                       [](const QString &text, int kind) {
+                         WinManager::instance()->showPopupMessage(text, WinManager::PopupMessageType(kind));
+                       });
   context->setContext(QStringLiteral("systemInfo"), ConfigService::instance());
   context->setContext(QStringLiteral("freqScanSetModel"), FreqScanSetModel::instance());
   context->setContext(QStringLiteral("frameSeqModel"), FrameSeqModel::instance());

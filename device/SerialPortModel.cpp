@@ -3,6 +3,7 @@
 #include "common/LoggerService.h"
 #include "common/SystemConfig.h"
 #include "common/ThreadHandoff.h"
+#include "common/UserNotice.h"
 #include "device/DataReceiver.h"
 #include "device/FrameCodec.h"
 
@@ -131,6 +132,8 @@ void SerialPortModel::onPortsListUpdated(const QVariantList &list) {
       emit currentIndexChanged();
     }
     emit portNotFound(m_currentPortName);
+    if (m_connectState != DISCONNECTED)
+      UserNotice::instance()->say(QStringLiteral("分析仪已断开：%1 不见了").arg(m_currentPortName), UserNotice::Error);
     m_stack.command(StateDisconnected);
     return;
   }

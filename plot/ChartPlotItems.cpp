@@ -78,6 +78,11 @@ void ChartPlotItems::showSweepProgress(int pointsReceived, int points) {
 
 void ChartPlotItems::hideSweepProgress() { m_sweepProgress->setVisible(false); }
 
+void ChartPlotItems::showStatus(const QString &text) {
+  m_sweepProgress->setText(text);
+  m_sweepProgress->setVisible(true);
+}
+
 QString ChartPlotItems::sweepProgressText() const { return m_sweepProgress->text(); }
 
 bool ChartPlotItems::sweepProgressVisible() const { return m_sweepProgress->visible(); }

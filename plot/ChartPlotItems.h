@@ -55,6 +55,8 @@ public:
   // chart's top left corner); hidden when no such sweep is under way.
   void showSweepProgress(int pointsReceived, int points);
   void hideSweepProgress();
+  // A line of state in the same corner ("分析仪已断开，显示的是最后一次扫描").
+  void showStatus(const QString &text);
   QString sweepProgressText() const;
   bool sweepProgressVisible() const;
 

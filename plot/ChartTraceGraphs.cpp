@@ -8,6 +8,7 @@ namespace {
 
 const QColor kCurrentColor(QStringLiteral("#80ff80"));
 const QColor kMaxHoldColor(255, 165, 0);
+const QColor kStaleColor(QStringLiteral("#7a8a7a"));
 
 void splitPoints(const QVector<QPointF> &points, QVector<double> &xs, QVector<double> &ys) {
   xs.resize(points.size());
@@ -60,3 +61,10 @@ void ChartTraceGraphs::draw(const SweepTraces &traces, double lowest, double hig
 }
 
 void ChartTraceGraphs::clearMaxHold() { m_maxHold.setData({}, {}); }
+
+void ChartTraceGraphs::setStale(bool stale) {
+  m_stale = stale;
+  QPen pen = m_current.graph()->pen();
+  pen.setColor(stale ? kStaleColor : kCurrentColor);
+  m_current.graph()->setPen(pen);
+}

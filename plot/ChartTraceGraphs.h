@@ -33,6 +33,9 @@ public:
   // The same for the traces as they are.
   void draw(const SweepTraces &traces, double lowest, double highest);
   void clearMaxHold();
+  // The current sweep drawn as old (grey) while no analyser is measuring it.
+  void setStale(bool stale);
+  bool stale() const { return m_stale; }
 
   QBasePlotGraph &current() { return m_current; }
   QBasePlotGraph &maxHold() { return m_maxHold; }
@@ -40,4 +43,5 @@ public:
 private:
   QBasePlotGraph m_current;
   QBasePlotGraph m_maxHold;
+  bool m_stale = false;
 };

@@ -6,6 +6,7 @@
 #include "common/PerfProbe.h"
 #include "common/ThreadHandoff.h"
 #include "device/FrameSeqModel.h"
+#include "device/SerialPortModel.h"
 #include "plot/ConfigUtils.h"
 #include "results/PresetModel.h"
 #include "results/ResModel.h"
@@ -96,6 +97,15 @@ void FreqSpectrumView::initCustomPlot() {
   connect(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed, this, &FreqSpectrumView::onScanSuccessed);
   connect(FrameSeqModel::instance(), &FrameSeqModel::sweepProgress, this, &FreqSpectrumView::showSweepInProgress);
   connect(FrameSeqModel::instance(), &FrameSeqModel::sweepAbandoned, this, &FreqSpectrumView::onSweepAbandoned);
+  // With the analyser gone the trace on screen is old: drawn grey and said so
+  // until the next sweep.
+  connect(SerialPortModel::instance(), &SerialPortModel::closeConnect, this, [this] {
+    if (m_traces.current().isEmpty())
+      return;
+    m_graphs.setStale(true);
+    m_items.showStatus(QStringLiteral("分析仪已断开，显示的是最后一次扫描"));
+    repaint();
+  });
   connect(settings, &FreqScanSetModel::clearPeakPoints, this, &FreqSpectrumView::onClearPeakPoints);
   connect(plot, &QCustomPlot::mouseMove, this, &FreqSpectrumView::onPlotMouseMove);
   connect(plot, &QCustomPlot::mousePress, this, &FreqSpectrumView::onPlotMousePress);
@@ -182,6 +192,8 @@ void FreqSpectrumView::onScanSuccessed(const QVariantList &pointList) {
 
 void FreqSpectrumView::takeSweep(const QVariantList &pointList) {
   m_items.hideSweepProgress();
+  m_sweepShownInProgress = false;
+  m_graphs.setStale(false);
   const SweepAxis::Grid grid = calculateXValues(pointList.size());
   QVector<double> levels;
   levels.reserve(pointList.size());
@@ -226,18 +238,22 @@ void FreqSpectrumView::showSweepInProgress(const PartialSweep &sweep) {
   const QVector<double> ys = SweepAxis::levelsInProgress(grid, soFar, previous);
   m_graphs.draw(grid.frequencies.mid(0, ys.size()), ys, m_traces.maxHold(), yMin(), yMax());
   m_items.showSweepProgress(soFar.size(), sweep.points);
+  m_sweepShownInProgress = true;
   repaint();
 }
 
 void FreqSpectrumView::onSweepAbandoned() {
-  if (!m_items.sweepProgressVisible())
+  if (!m_sweepShownInProgress)
     return;
+  m_sweepShownInProgress = false;
   m_items.hideSweepProgress();
   drawTraces();
 }
 
 void FreqSpectrumView::showStoredPoints(const QVector<QPointF> &points) {
   m_items.hideSweepProgress();
+  m_sweepShownInProgress = false;
+  m_graphs.setStale(false);
   m_frequencyPriorityFlag = false;
   emit frequencyPriorityFlagChanged();
   m_traces.take(points);

@@ -75,7 +75,9 @@ public:
   // has come (a sweep of another range than the one on screen is not drawn);
   // the max-hold and everything downstream wait for the whole sweep.
   void showSweepInProgress(const PartialSweep &sweep);
-  QString sweepProgressText() const { return m_items.sweepProgressVisible() ? m_items.sweepProgressText() : QString(); }
+  // The line in the chart's corner: a long sweep's progress, or that the trace is old.
+  QString statusText() const { return m_items.sweepProgressVisible() ? m_items.sweepProgressText() : QString(); }
+  bool traceStale() const { return m_graphs.stale(); }
   // A stored sweep (a preset) shown as the current trace.
   void showStoredPoints(const QVector<QPointF> &points);
 
@@ -138,6 +140,7 @@ private:
 
   bool m_autoScanLabelVisible = false;
   bool m_autoScanPaused = false;
+  bool m_sweepShownInProgress = false;
   bool m_frequencyPriorityFlag = false;
   bool m_initialized = false;
 

@@ -3,6 +3,8 @@
 #include "common/FileReadWrite.h"
 #include "common/LoggerService.h"
 #include "common/UserConfig.h"
+#include "common/UserNotice.h"
+#include "results/FileDialogs.h"
 #include "results/LocationQuery.h"
 #include "results/LocationReply.h"
 #include "results/PresetFileName.h"
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -424,26 +425,38 @@ bool PresetModel::loadData(int index) {
 
 bool PresetModel::openFile() {
   const QString path =
-      QFileDialog::getOpenFileName(nullptr, tr("打开 %1").arg(QStringLiteral("dov")), QString(), kDovFilter);
+      FileDialogs::openFileName(tr("打开 %1").arg(QStringLiteral("dov")), kDovFilter);
   if (path.isEmpty()) {
     LOG_INFO(QStringLiteral("No file selected."));
     return false;
   }
+  const QString fileName = QFileInfo(path).fileName();
   PresetFormat::Preset preset;
-  if (!readPresetFile(path, PresetFormat::Use::Import, preset)) return false;
+  if (!readPresetFile(path, PresetFormat::Use::Import, preset)) {
+    UserNotice::instance()->say(QStringLiteral("导入失败：%1 不是可用的预设文件").arg(fileName), UserNotice::Error);
+    return false;
+  }
   const QVector<QPointF> &points = preset.points;
   const ERROR_CODE result = save(preset.name, preset.remark, preset.location, preset.freqStart, preset.freqStop,
                                  preset.levelMin, preset.levelMax, points);
   LOG_INFO(QStringLiteral("Import preset file %1 result: %2")
                .arg(path, result == NO_ERROR ? QStringLiteral("Success") : QStringLiteral("Failed")));
-  if (result != NO_ERROR) return false;
+  if (result == NAME_IS_USED) {
+    UserNotice::instance()->say(QStringLiteral("导入失败：已有名为“%1”的预设").arg(preset.name), UserNotice::Warning);
+    return false;
+  }
+  if (result != NO_ERROR) {
+    UserNotice::instance()->say(QStringLiteral("导入失败：预设无法保存"), UserNotice::Error);
+    return false;
+  }
+  UserNotice::instance()->say(QStringLiteral("导入成功：%1").arg(preset.name), UserNotice::Succeeded);
   emit pointsChanged(points);
   return true;
 }
 
 bool PresetModel::saveFile(int index) {
   const QString chosen =
-      QFileDialog::getSaveFileName(nullptr, tr("保存 %1").arg(QStringLiteral("dov")), QString(), kDovFilter);
+      FileDialogs::saveFileName(tr("保存 %1").arg(QStringLiteral("dov")), QString(), kDovFilter);
   if (chosen.isEmpty()) {
     LOG_INFO(QStringLiteral("No file selected."));
     return false;
@@ -474,7 +487,7 @@ bool PresetModel::saveFile(int index) {
 }
 
 bool PresetModel::saveFiles() {
-  const QString chosen = QFileDialog::getExistingDirectory(nullptr, QString(), QString(), QFileDialog::ShowDirsOnly);
+  const QString chosen = FileDialogs::existingFolder(QString());
   if (chosen.isEmpty()) {
     LOG_INFO(QStringLiteral("No directory selected."));
     return false;

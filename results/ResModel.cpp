@@ -3,11 +3,12 @@
 #include "analysis/MonitorModel.h"
 #include "common/FileReadWrite.h"
 #include "common/LoggerService.h"
+#include "common/UserNotice.h"
 #include "common/VariantListModel.h"
 #include "results/CsvFormat.h"
+#include "results/FileDialogs.h"
 
 #include <QDateTime>
-#include <QFileDialog>
 #include <QTextStream>
 
 namespace {
@@ -35,6 +36,7 @@ ResModel::ResModel(QObject *parent) : QObject(parent) {}
 void ResModel::saveCsv(const QString &defaultFileName, const QVector<QPointF> &points) {
   if (points.isEmpty()) {
     LOG_INFO(QStringLiteral("没有频谱图数据可供保存"));
+    UserNotice::instance()->say(QStringLiteral("没有频谱图数据可供保存"), UserNotice::Warning);
     return;
   }
   const QString path =
@@ -49,6 +51,7 @@ void ResModel::saveCsv(const QString &defaultFileName, const QVector<QPointF> &p
   if (!FileReadWrite::replaceFile(path, encoded(CsvFormat::formatPoints(points)), reason)) {
     LOG_INFO(QStringLiteral("保存频谱图数据失败，无法创建文件"));
     LOG_INFO(reason);
+    UserNotice::instance()->say(QStringLiteral("保存频谱图数据失败，无法创建文件"), UserNotice::Error);
     return;
   }
   LOG_INFO(QStringLiteral("保存频谱图数据成功"));
@@ -64,6 +67,7 @@ void ResModel::saveFrequencyList(const QString &defaultFileName) {
   }
   if (frequencies.isEmpty()) {
     LOG_INFO(QStringLiteral("No selected priority frequency to save."));
+    UserNotice::instance()->say(QStringLiteral("频率列表为空：请先在自动列表中选择要保存的频率"), UserNotice::Warning);
     return;
   }
   const QString path =
@@ -76,6 +80,7 @@ void ResModel::saveFrequencyList(const QString &defaultFileName) {
   QString reason;
   if (!FileReadWrite::replaceFile(path, encoded(CsvFormat::formatFrequencyList(frequencies)), reason)) {
     LOG_INFO(QStringLiteral("Saving the frequency list failed: %1").arg(reason));
+    UserNotice::instance()->say(QStringLiteral("保存频率列表失败"), UserNotice::Error);
     return;
   }
   LOG_INFO(QStringLiteral("Saved %1 frequencies to %2").arg(frequencies.size()).arg(path));
@@ -84,6 +89,5 @@ void ResModel::saveFrequencyList(const QString &defaultFileName) {
 QString ResModel::getSaveFilePath(const QString &typeName, const QString &defaultFileName, const QString &filter) {
   const QString name = CsvFormat::defaultFileName(defaultFileName, QDateTime::currentDateTime());
   const QString title = tr("保存 %1").arg(typeName);
-  // Qt's own dialog, the same on every platform; it asks before replacing a file.
-  return QFileDialog::getSaveFileName(nullptr, title, name, filter, nullptr, QFileDialog::DontUseNativeDialog);
+  return FileDialogs::saveFileName(title, name, filter);
 }

@@ -3,12 +3,12 @@
 #include "common/LoggerService.h"
 #include "results/CapturePlatform.h"
 #include "results/CsvFormat.h"
+#include "results/FileDialogs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
 
 namespace {
 
@@ -86,9 +86,8 @@ void VideoModel::toggle() {
 
 void VideoModel::startRecording() {
   const QString proposed = CsvFormat::defaultFileName(QStringLiteral("Veltro_%1.mp4"), QDateTime::currentDateTime());
-  const QString path = QFileDialog::getSaveFileName(nullptr, tr("保存 %1").arg(QStringLiteral("mp4")), proposed,
-                                                    QStringLiteral("MP4 文件 (*.mp4);;所有文件 (*)"), nullptr,
-                                                    QFileDialog::DontUseNativeDialog);
+  const QString path = FileDialogs::saveFileName(tr("保存 %1").arg(QStringLiteral("mp4")), proposed,
+                                                 QStringLiteral("MP4 文件 (*.mp4);;所有文件 (*)"));
   if (path.isEmpty()) return;
 
   // The process object is reused: an earlier recording that has not ended yet

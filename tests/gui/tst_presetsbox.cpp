@@ -6,6 +6,8 @@
 #include "analysis/MonitorModel.h"
 #include "app/DeclarativeWindow.h"
 #include "common/SystemConfig.h"
+#include "common/UserNotice.h"
+#include "common/VariantListModel.h"
 #include "results/PresetModel.h"
 #include "results/ResModel.h"
 #include "results/VideoModel.h"
@@ -126,6 +128,7 @@ private slots:
   void saveDialog_savesWithLocation_thenRefusesTheSameName();
   void library_listsPresets_selectAndLoad();
   void library_deleteAsksFirst();
+  void library_importSaysWhatHappened_andDialogsOpenWhereTheLastFileWas();
   void library_textsFromFilesAreShownAsText_noImageFetched();
   void saveDialog_opensWithFocusInName_andEnterConfirms();
   void deleteConfirm_longName_wrapsAndKeepsTheWarningVisible();
@@ -336,10 +339,11 @@ void TestPresetsBox::saveDialog_showsRangesAndLocation_andNeedsNameAndRemark() {
   QVERIFY(findVisual(dialog, QStringLiteral("presetLocationField"))->property("readOnly").toBool());
   QVERIFY(!findVisual(dialog, QStringLiteral("presetNameField"))->property("readOnly").toBool());
 
-  // A name without a remark: nothing happens.
+  // A name without a remark: nothing is saved, and the user is told what is missing.
   findVisual(dialog, QStringLiteral("presetNameField"))->setProperty("text", QStringLiteral("Stage left"));
   clickButton(QStringLiteral("presetSaveDialog"), QStringLiteral("确认"));
   QVERIFY(isOpen(QStringLiteral("presetSaveDialog")));
+  QCOMPARE(UserNotice::instance()->lastText(), QStringLiteral("请填写备注"));
   QVERIFY(!isOpen(QStringLiteral("presetWarningDialog")));
   QCOMPARE(presetCount(), 0);
 
@@ -625,6 +629,58 @@ void TestPresetsBox::library_textsFromFilesAreShownAsText_noImageFetched() {
   QCOMPARE(presetCount(), row);
 }
 
+// Importing a preset file says on screen what happened: imported, refused, or
+// a name the library already has. Each file dialog opens in the folder of the
+// file chosen last.
+void TestPresetsBox::library_importSaysWhatHappened_andDialogsOpenWhereTheLastFileWas() {
+  MonitorModel::instance()->setLatestPoints(kSweep);
+  PresetModel *presets = PresetModel::instance();
+  QCOMPARE(presets->save(QStringLiteral("Balcony"), QStringLiteral("soundcheck"), QStringLiteral("Berlin"),
+                         QStringLiteral("470.000"), QStringLiteral("790.000"), QStringLiteral("-100"),
+                         QStringLiteral("-10"), kSweep),
+           PresetModel::NO_ERROR);
+  auto *entries = qobject_cast<VariantListModel *>(presets->items());
+  int row = -1;
+  for (int i = 0; i < entries->count(); ++i) {
+    if (entries->at(i).toMap().value(QStringLiteral("name")).toString() == QStringLiteral("Balcony")) row = i;
+  }
+  QVERIFY(row >= 0);
+  const QString exported = m_dir->filePath(QStringLiteral("stage.dov"));
+  QVERIFY(QFile::copy(entries->at(row).toMap().value(QStringLiteral("path")).toString(), exported));
+  QVERIFY(presets->remove(row));
+  const QString garbage = m_dir->filePath(QStringLiteral("garbage.dov"));
+  QFile file(garbage);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("not a preset");
+  file.close();
+
+  click(item(QStringLiteral("presetLibraryButton")));
+  QTRY_VERIFY(isOpen(QStringLiteral("presetPopup")));
+  QQuickItem *open = findVisual(contentOf(QStringLiteral("presetPopup")), QStringLiteral("presetOpenFileButton"));
+  const struct {
+    QString path;
+    QString notice;
+  } imports[] = {{exported, QStringLiteral("导入成功：Balcony")},
+                 {exported, QStringLiteral("导入失败：已有名为“Balcony”的预设")},
+                 {garbage, QStringLiteral("导入失败：garbage.dov 不是可用的预设文件")}};
+  bool first = true;
+  for (const auto &import : imports) {
+    QSignalSpy notices(UserNotice::instance(), &UserNotice::noticed);
+    FileDialogAnswer answer(import.path);
+    click(open);
+    QTRY_VERIFY(answer.answered());
+    QTRY_COMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().first().toString(), import.notice);
+    if (!first) QCOMPARE(answer.directory(), QDir(m_dir->path()).absolutePath());
+    first = false;
+  }
+  QCOMPARE(SystemConfig::instance()->readConfigInfo().value(QStringLiteral("lastFolder")).toString(),
+           QDir(m_dir->path()).absolutePath());
+  // The file dialogs took the activation away.
+  m_page->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+}
+
 void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() {
   click(item(QStringLiteral("saveAsButton")));
   QTRY_VERIFY(isOpen(QStringLiteral("saveAsMenu")));
@@ -638,11 +694,27 @@ void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() 
   for (const char *entry : {"图片", "CSV", "CSV(最大值)", "频率列表"})
     QVERIFY(findVisual(content, QStringLiteral("mediaMenuEntry_") + QString::fromUtf8(entry)));
 
-  FileDialogAnswer answer(m_dir->filePath(QStringLiteral("never.csv")));
-  click(findVisual(content, QStringLiteral("mediaMenuEntry_CSV")));
-  QTRY_VERIFY(!isOpen(QStringLiteral("saveAsMenu")));
-  QCoreApplication::processEvents();
-  QVERIFY(!answer.answered());
+  // Nothing to save: no dialog, and the user is told why.
+  const struct {
+    const char *entry;
+    const char *notice;
+  } empties[] = {{"CSV", "没有频谱图数据可供保存"}, {"频率列表", "频率列表为空：请先在自动列表中选择要保存的频率"}};
+  for (const auto &empty : empties) {
+    if (!isOpen(QStringLiteral("saveAsMenu"))) {
+      click(item(QStringLiteral("saveAsButton")));
+      QTRY_VERIFY(isOpen(QStringLiteral("saveAsMenu")));
+    }
+    content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
+    QTRY_COMPARE(content->height(), 6.5 * kStripHeightPx);
+    QSignalSpy notices(UserNotice::instance(), &UserNotice::noticed);
+    FileDialogAnswer answer(m_dir->filePath(QStringLiteral("never.csv")));
+    click(findVisual(content, QStringLiteral("mediaMenuEntry_") + QString::fromUtf8(empty.entry)));
+    QTRY_VERIFY(!isOpen(QStringLiteral("saveAsMenu")));
+    QCoreApplication::processEvents();
+    QVERIFY(!answer.answered());
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().first().toString(), QString::fromUtf8(empty.notice));
+  }
   QCOMPARE(LogRecorder::count(m_log->take(), QStringLiteral("没有频谱图数据可供保存")), 1);
 }
 

@@ -9,8 +9,10 @@
 #include "app/DeclarativeWindow.h"
 #include "app/TintedIconProvider.h"
 #include "common/SystemConfig.h"
+#include "common/UserNotice.h"
 #include "device/FrameSeqModel.h"
 #include "device/SerialPortModel.h"
+#include "plot/FreqSpectrumView.h"
 #include "scan/FreqScanSetModel.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/QmlPages.h"
@@ -764,10 +766,14 @@ void TestSetPanels::oneClickUnplug_pausesAndGoesOnWithTheSameAnalyser() {
   SerialPortModel *port = SerialPortModel::instance();
   QTRY_COMPARE_WITH_TIMEOUT(port->connectState(), SerialPortModel::CONNECTED, 3000);
   QObject *timer = child("plotSetBox", "countdownTimer");
-  QObject *chart = item("spectrumView");
+  auto *chart = qobject_cast<FreqSpectrumView *>(item("spectrumView"));
+  QVERIFY(chart);
+  QSignalSpy measured(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
   m_settings->setAutoMonitor(true);
   emit m_settings->continuousScan();
   m_settings->setMarkPriorityFreq(false);
+  QVERIFY(measured.wait(5000));
+  QVERIFY(!chart->traceStale());
   tickCountdown(10);
   QCOMPARE(countdownText(), QStringLiteral("04:50"));
   QVERIFY(timer->property("running").toBool());
@@ -781,6 +787,11 @@ void TestSetPanels::oneClickUnplug_pausesAndGoesOnWithTheSameAnalyser() {
   tickCountdown(5);  // a tick already on its way counts nothing
   QCOMPARE(countdownText(), QStringLiteral("04:50"));
   QVERIFY(chart->property("autoScanPaused").toBool());
+  // Said on screen, and the trace left on the chart is marked as old.
+  QVERIFY2(UserNotice::instance()->lastText().startsWith(QStringLiteral("分析仪已断开")),
+           qPrintable(UserNotice::instance()->lastText()));
+  QVERIFY(chart->traceStale());
+  QCOMPARE(chart->statusText(), QStringLiteral("分析仪已断开，显示的是最后一次扫描"));
 
   orvik::test::SimulatorProcess other;
   orvik::test::SimulatorProcess &back = sameAnalyser ? m_sim : other;
@@ -796,6 +807,8 @@ void TestSetPanels::oneClickUnplug_pausesAndGoesOnWithTheSameAnalyser() {
     QVERIFY(m_settings->autoMonitor());
     QVERIFY(timer->property("running").toBool());
     QVERIFY(sweeps.wait(5000));
+    QVERIFY(!chart->traceStale());
+    QCOMPARE(chart->statusText(), QString());
     tickCountdown(1);
     QCOMPARE(countdownText(), QStringLiteral("04:49"));
   } else {

@@ -455,7 +455,7 @@ void TestSpectrumView::sweepInProgress_fillsInOverTheLastSweepAndHoldsNothing() 
   feed(sweep(kPoints, {{800, -30}}));
   const QVector<QPointF> whole = view()->mainPoints();
   const QVector<QPointF> held = view()->peakPoints();
-  QCOMPARE(view()->sweepProgressText(), QString());
+  QCOMPARE(view()->statusText(), QString());
 
   PartialSweep partial;
   partial.points = kPoints;
@@ -464,7 +464,7 @@ void TestSpectrumView::sweepInProgress_fillsInOverTheLastSweepAndHoldsNothing() 
   partial.levelsDbm = QVector<int>(250, -60);
   partial.levelsDbm[10] = -20;
   emit FrameSeqModel::instance()->sweepProgress(partial);
-  QCOMPARE(view()->sweepProgressText(), QStringLiteral("扫描进度 25%"));
+  QCOMPARE(view()->statusText(), QStringLiteral("扫描进度 25%"));
   QCPGraphDataContainer &drawn = *view()->mainGraph().data();
   QCOMPARE(drawn.size(), kPoints);
   QCOMPARE((drawn.constBegin() + 10)->value, -20.0);
@@ -480,21 +480,21 @@ void TestSpectrumView::sweepInProgress_fillsInOverTheLastSweepAndHoldsNothing() 
   other.stopHz = 900000000;
   other.levelsDbm = QVector<int>(500, -40);
   emit FrameSeqModel::instance()->sweepProgress(other);
-  QCOMPARE(view()->sweepProgressText(), QStringLiteral("扫描进度 25%"));
+  QCOMPARE(view()->statusText(), QStringLiteral("扫描进度 25%"));
   QCOMPARE((drawn.constBegin() + 400)->value, kNoiseDbm);
 
   emit FrameSeqModel::instance()->sweepAbandoned();
-  QCOMPARE(view()->sweepProgressText(), QString());
+  QCOMPARE(view()->statusText(), QString());
   QCOMPARE((view()->mainGraph().data()->constBegin() + 10)->value, kNoiseDbm);
 
   // Without a last sweep on the same grid the trace ends where the points do.
   partial.points = 2000;
   emit FrameSeqModel::instance()->sweepProgress(partial);
   QCOMPARE(view()->mainGraph().data()->size(), 250);
-  QCOMPARE(view()->sweepProgressText(), QStringLiteral("扫描进度 12%"));
+  QCOMPARE(view()->statusText(), QStringLiteral("扫描进度 12%"));
 
   feed(sweep(kPoints, {{10, -50}}));
-  QCOMPARE(view()->sweepProgressText(), QString());
+  QCOMPARE(view()->statusText(), QString());
   QCOMPARE(view()->peakPoints()[800].y(), -30.0);
   QCOMPARE(view()->peakPoints()[10].y(), -50.0);
 }
@@ -922,7 +922,15 @@ void TestSpectrumView::plotItems_autoScanTipAndPeakCurveFollowTheSettings() {
   settings->setAutoMonitor(true);
   settings->setMarkPriorityFreq(false);
   QVERIFY(tip->visible());
-  QCOMPARE(tip->font().pointSize(), int(0.13 * view()->customPlot()->height()));
+  const int tipPoints = int(0.13 * view()->customPlot()->height());
+  // No analyser is connected here: the scan waits for one, in a smaller font
+  // for the longer text, until it measures.
+  QVERIFY(view()->autoScanPaused());
+  QCOMPARE(tip->text(), QStringLiteral("已暂停，等待分析仪重新连接…"));
+  QCOMPARE(tip->font().pointSize(), tipPoints * 8 / 14);  // 8 characters against 14
+  view()->setAutoScanPaused(false);
+  QCOMPARE(tip->text(), QStringLiteral("正在搜索中..."));
+  QCOMPARE(tip->font().pointSize(), tipPoints);
   QCOMPARE(tip->position->pixelPosition(), QPointF(view()->customPlot()->axisRect()->rect().center()));
   settings->setAutoMonitor(false);
   settings->setMarkPriorityFreq(true);

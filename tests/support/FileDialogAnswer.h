@@ -29,6 +29,8 @@ public:
   // The file name the dialog proposed in its name field.
   QString proposedName() const { return m_proposedName; }
   QStringList nameFilters() const { return m_nameFilters; }
+  // The folder the dialog opened in.
+  QString directory() const { return m_directory; }
   QFileDialog::FileMode fileMode() const { return m_fileMode; }
   QFileDialog::AcceptMode acceptMode() const { return m_acceptMode; }
   bool usedQtDialog() const { return m_qtDialog; }
@@ -44,6 +46,7 @@ private:
     m_poll.stop();
     m_caption = dialog->windowTitle();
     m_nameFilters = dialog->nameFilters();
+    m_directory = dialog->directory().absolutePath();
     m_fileMode = dialog->fileMode();
     m_acceptMode = dialog->acceptMode();
     m_qtDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
@@ -68,6 +71,7 @@ private:
   QString m_caption;
   QString m_proposedName;
   QStringList m_nameFilters;
+  QString m_directory;
   QFileDialog::FileMode m_fileMode = QFileDialog::AnyFile;
   QFileDialog::AcceptMode m_acceptMode = QFileDialog::AcceptOpen;
   bool m_qtDialog = false;

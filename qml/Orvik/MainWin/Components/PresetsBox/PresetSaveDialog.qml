@@ -19,8 +19,10 @@ BaseDialog1 {
     }
 
     function confirm() {
-        if (nameField.text.length === 0 || remarkField.text.length === 0)
+        if (nameField.text.length === 0 || remarkField.text.length === 0) {
+            userNotice.say(nameField.text.length === 0 ? "请填写名称" : "请填写备注", UserNotice.Warning)
             return
+        }
         dialog.close()
         var result = presetModel.save(nameField.text, remarkField.text, locationField.text,
                                       freqScanSetModel.startFreqStr, freqScanSetModel.stopFreqStr,
