@@ -49,8 +49,9 @@ void MonitorModel::onAutoMonitorChanged() {
   if (FreqScanSetModel::instance()->autoMonitor()) m_scanHold.clear();
 }
 
-void MonitorModel::setLatestPoints(const QVector<QPointF> &points) {
+void MonitorModel::setLatestPoints(const QVector<QPointF> &points, const QDateTime &measuredAt) {
   m_latestPoints = points;
+  m_latestTime = measuredAt;
   emit latestPointsChanged();
 }
 
@@ -275,6 +276,42 @@ void MonitorModel::updateSelect(bool value) {
 void MonitorModel::clearManualMonitorPoints() {
   m_manualMonitorPoints->clear();
   emit pointsChanged();
+}
+
+void MonitorModel::restoreLists(const QVector<QPointF> &priority, const QVector<bool> &selected,
+                                const QVector<QPointF> &manual) {
+  m_autoMonitorPoints->clear();
+  for (int i = 0; i < priority.size(); ++i) {
+    QVariantMap entry;
+    entry.insert(kFre, MonitorPointRules::formatFre(priority[i].x()));
+    entry.insert(kStrength, priority[i].y());
+    entry.insert(kSelect, i < selected.size() && selected[i]);
+    m_autoMonitorPoints->append(entry);
+  }
+  m_manualMonitorPoints->clear();
+  for (const QPointF &point : manual)
+    appendManualMonitorPoint(point.x(), point.y());
+  emit pointsChanged();
+}
+
+QVector<QPointF> MonitorModel::priorityPoints(QVector<bool> *selected) const {
+  QVector<QPointF> points;
+  for (int i = 0; i < m_autoMonitorPoints->count(); ++i) {
+    const QVariantMap entry = m_autoMonitorPoints->at(i).toMap();
+    points.append(QPointF(entry.value(kFre).toString().toDouble(), entry.value(kStrength).toDouble()));
+    if (selected)
+      selected->append(entry.value(kSelect).toBool());
+  }
+  return points;
+}
+
+QVector<QPointF> MonitorModel::manualPoints() const {
+  QVector<QPointF> points;
+  for (int i = 0; i < m_manualMonitorPoints->count(); ++i) {
+    const QVariantMap entry = m_manualMonitorPoints->at(i).toMap();
+    points.append(QPointF(entry.value(kFre).toDouble(), entry.value(kStrength).toDouble()));
+  }
+  return points;
 }
 
 void MonitorModel::clearAutoMonitorPoints() {

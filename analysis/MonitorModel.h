@@ -2,6 +2,7 @@
 
 #include "common/VariantListModel.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointF>
 #include <QVariantList>
@@ -33,6 +34,8 @@ public:
   VariantListModel *autoMonitorPoints() const { return m_autoMonitorPoints; }
   VariantListModel *manualMonitorPoints() const { return m_manualMonitorPoints; }
   QVector<QPointF> latestPoints() const { return m_latestPoints; }
+  // When the latest sweep was measured (a stored sweep: when it was measured then).
+  QDateTime latestTime() const { return m_latestTime; }
   QVector<QPointF> peakPoints() const { return m_peakPoints; }
   bool selectAll() const { return m_selectAll; }
   int priorityAsked() const { return m_priorityAsked; }
@@ -47,7 +50,14 @@ public:
   QVariantList highInterferencePoints() const { return m_highInterferencePoints; }
 
   // One sweep (ascending frequency); runs the per-sweep refresh.
-  void setLatestPoints(const QVector<QPointF> &points);
+  void setLatestPoints(const QVector<QPointF> &points, const QDateTime &measuredAt = QDateTime::currentDateTime());
+  // The lists as a preset kept them: the priority frequencies (frequency,
+  // level) with their selection, and the manual points.
+  void restoreLists(const QVector<QPointF> &priority, const QVector<bool> &selected, const QVector<QPointF> &manual);
+  // The priority list as it stands: (frequency, level) and whether each is selected.
+  QVector<QPointF> priorityPoints(QVector<bool> *selected = nullptr) const;
+  // The manual points as they stand: (frequency, level).
+  QVector<QPointF> manualPoints() const;
   void setPeakPoints(const QVector<QPointF> &points);
   // A manual point at a chart position, snapped to the 25 kHz grid.
   void appendManualMonitorPoint(double frequency, double strength);
@@ -97,6 +107,7 @@ private:
   VariantListModel *m_autoMonitorPoints;
   VariantListModel *m_manualMonitorPoints;
   QVector<QPointF> m_latestPoints;
+  QDateTime m_latestTime;
   QVector<QPointF> m_peakPoints;
   bool m_selectAll = true;
   int m_priorityAsked = 0;

@@ -20,6 +20,13 @@ void SweepTraces::take(const QVector<double> &frequencies, const QVector<double>
   foldCurrent();
 }
 
+bool SweepTraces::restoreMaxHold(const QVector<QPointF> &maxHold) {
+  if (!sameFrequencies(current(), maxHold))
+    return false;
+  m_traces[std::size_t(Trace::MaxHold)] = maxHold;
+  return true;
+}
+
 void SweepTraces::clearHeld() {
   for (std::size_t trace = kFirstHeld; trace < kTraceCount; ++trace)
     m_traces[trace].clear();

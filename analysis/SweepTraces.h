@@ -25,6 +25,10 @@ public:
   // The same from the sweep's frequencies and its levels, as many of each.
   void take(const QVector<double> &frequencies, const QVector<double> &levels);
 
+  // A max-hold kept with a stored sweep (a preset), taken as it is when it
+  // lies on the current sweep's frequencies; false (nothing changed) otherwise.
+  bool restoreMaxHold(const QVector<QPointF> &maxHold);
+
   // Empties the held traces; the next sweep starts them again. The current
   // trace stays.
   void clearHeld();

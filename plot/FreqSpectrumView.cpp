@@ -250,14 +250,17 @@ void FreqSpectrumView::onSweepAbandoned() {
   drawTraces();
 }
 
-void FreqSpectrumView::showStoredPoints(const QVector<QPointF> &points) {
+void FreqSpectrumView::showStoredPoints(const QVector<QPointF> &points, const QVector<QPointF> &maxHold,
+                                        const QDateTime &scanTime) {
   m_items.hideSweepProgress();
   m_sweepShownInProgress = false;
   m_graphs.setStale(false);
   m_frequencyPriorityFlag = false;
   emit frequencyPriorityFlagChanged();
   m_traces.take(points);
-  MonitorModel::instance()->setLatestPoints(m_traces.current());
+  if (!maxHold.isEmpty() && !m_traces.restoreMaxHold(maxHold))
+    LOG_INFO(QStringLiteral("The stored max-hold does not lie on the stored sweep's frequencies; not shown."));
+  MonitorModel::instance()->setLatestPoints(m_traces.current(), scanTime);
   drawTraces();
   MonitorModel::instance()->setPeakPoints(m_traces.maxHold());
 }

@@ -14,6 +14,7 @@
 #include "plot/RightButtonMenu.h"
 #include "scan/SweepAxis.h"
 
+#include <QDateTime>
 #include <QPointF>
 #include <QVariantList>
 #include <QVector>
@@ -78,8 +79,10 @@ public:
   // The line in the chart's corner: a long sweep's progress, or that the trace is old.
   QString statusText() const { return m_items.sweepProgressVisible() ? m_items.sweepProgressText() : QString(); }
   bool traceStale() const { return m_graphs.stale(); }
-  // A stored sweep (a preset) shown as the current trace.
-  void showStoredPoints(const QVector<QPointF> &points);
+  // A stored sweep (a preset) shown as the current trace, with the max-hold
+  // it kept (without one, the sweep is the max-hold) and when it was measured.
+  void showStoredPoints(const QVector<QPointF> &points, const QVector<QPointF> &maxHold = {},
+                        const QDateTime &scanTime = QDateTime());
 
   // The frequencies of a sweep of pointCount points over the current scan range.
   static SweepAxis::Grid calculateXValues(int pointCount);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
 #include <QPointF>
 #include <QString>
 #include <QVector>
@@ -36,6 +38,33 @@ enum class Status {
   Refused,   // content outside the limits (reason names it)
 };
 
+// The longest priority and manual lists a preset keeps.
+constexpr int kMaxListEntries = 1000;
+
+struct PriorityEntry {
+  double mhz = 0.0;
+  double level = 0.0;
+  bool selected = false;
+};
+
+// What a scan found, kept beside its sweep as optional members, so a file
+// without them reads as before and older versions read the sweep and ignore
+// the rest: "MaxHold" (points as in "Values"), "Priority" ({"Hz", "Level",
+// "Selected"} per entry), "Manual" (points), "ScanTime" (ISO 8601 with the
+// offset from UTC) and "SweepPoints" (the points of the sweep as measured).
+struct Findings {
+  QVector<QPointF> maxHold;
+  QVector<PriorityEntry> priority;
+  QVector<QPointF> manual;
+  QDateTime scanTime;   // invalid when the file has none
+  int sweepPoints = 0;  // 0 when the file has none
+
+  bool operator==(const Findings &other) const;
+};
+
+// Adds the findings that are there (an empty list, no time, no count: no member).
+void writeFindings(const Findings &findings, QJsonObject &object);
+
 struct Preset {
   QString name;
   QString remark;
@@ -45,6 +74,7 @@ struct Preset {
   QString levelMin;
   QString levelMax;
   QVector<QPointF> points;
+  Findings findings;
 };
 
 // Reads a preset file's bytes (the caller keeps them within kMaxFileBytes).

@@ -1,5 +1,6 @@
 #include "results/PresetModel.h"
 
+#include "analysis/MonitorModel.h"
 #include "common/FileReadWrite.h"
 #include "common/LoggerService.h"
 #include "common/UserConfig.h"
@@ -134,6 +135,8 @@ bool PresetModel::entryForOrphan(const QString &path, QJsonObject &entry) const 
   entry.insert(QStringLiteral("levelRange"), QStringLiteral("%1 - %2").arg(preset.levelMin, preset.levelMax));
   entry.insert(QStringLiteral("remark"), preset.remark);
   entry.insert(QStringLiteral("location"), preset.location);
+  if (preset.findings.scanTime.isValid())
+    entry.insert(QStringLiteral("date"), dateText(preset.findings.scanTime));
   return true;
 }
 
@@ -267,9 +270,35 @@ QString PresetModel::queryLocation() {
   return result.text;
 }
 
+PresetFormat::Findings PresetModel::currentFindings(int sweepPoints) {
+  const MonitorModel *monitor = MonitorModel::instance();
+  PresetFormat::Findings findings;
+  findings.maxHold = monitor->peakPoints();
+  QVector<bool> selected;
+  const QVector<QPointF> priority = monitor->priorityPoints(&selected);
+  for (int i = 0; i < priority.size(); ++i)
+    findings.priority.append({priority[i].x(), priority[i].y(), selected[i]});
+  findings.manual = monitor->manualPoints();
+  // Whole seconds, as the file keeps them.
+  QDateTime measured = monitor->latestTime();
+  if (measured.isValid())
+    measured = measured.addMSecs(-measured.time().msec());
+  findings.scanTime = measured;
+  findings.sweepPoints = sweepPoints;
+  return findings;
+}
+
 PresetModel::ERROR_CODE PresetModel::save(const QString &name, const QString &remark, const QString &location,
                                           const QString &startFre, const QString &stopFre, const QString &levelMin,
                                           const QString &levelMax, const QVector<QPointF> &points) {
+  return save(name, remark, location, startFre, stopFre, levelMin, levelMax, points,
+              currentFindings(points.size()));
+}
+
+PresetModel::ERROR_CODE PresetModel::save(const QString &name, const QString &remark, const QString &location,
+                                          const QString &startFre, const QString &stopFre, const QString &levelMin,
+                                          const QString &levelMax, const QVector<QPointF> &points,
+                                          const PresetFormat::Findings &findings) {
   if (isNameUsed(name)) {
     LOG_INFO(QStringLiteral("Preset name %1 is used!").arg(name));
     return NAME_IS_USED;
@@ -286,6 +315,7 @@ PresetModel::ERROR_CODE PresetModel::save(const QString &name, const QString &re
   preset.insert(QStringLiteral("Frequencys"), QJsonArray());
   preset.insert(QStringLiteral("Blands"), generalBlands(startFre, stopFre));
   preset.insert(QStringLiteral("Values"), getPoints(points));
+  PresetFormat::writeFindings(findings, preset);
 
   QString errorMessage;
   if (!FileReadWrite::createDir(FileReadWrite::DEAFULT_PRESET_DIR_PATH, errorMessage)) {
@@ -310,6 +340,8 @@ PresetModel::ERROR_CODE PresetModel::save(const QString &name, const QString &re
   entry.insert(QStringLiteral("levelRange"), QStringLiteral("%1 - %2").arg(levelMin, levelMax));
   entry.insert(QStringLiteral("remark"), remark);
   entry.insert(QStringLiteral("location"), location);
+  if (findings.scanTime.isValid())
+    entry.insert(QStringLiteral("date"), dateText(findings.scanTime));
 
   QJsonObject config = UserConfig::instance()->readConfigInfo();
   QJsonArray presets = config.value(kPresetsKey).toArray();
@@ -419,8 +451,27 @@ bool PresetModel::loadData(int index) {
 
   PresetFormat::Preset preset;
   if (!readPresetFile(path, PresetFormat::Use::Load, preset)) return false;
-  emit pointsChanged(preset.points);
+  showPreset(preset);
   return true;
+}
+
+void PresetModel::showPreset(const PresetFormat::Preset &preset) {
+  const PresetFormat::Findings &findings = preset.findings;
+  emit pointsChanged(preset.points, findings.maxHold, findings.scanTime);
+  // A preset of an older version keeps no lists: the lists on screen stay.
+  if (findings.priority.isEmpty() && findings.manual.isEmpty())
+    return;
+  QVector<QPointF> priority;
+  QVector<bool> selected;
+  for (const PresetFormat::PriorityEntry &entry : findings.priority) {
+    priority.append(QPointF(entry.mhz, entry.level));
+    selected.append(entry.selected);
+  }
+  MonitorModel::instance()->restoreLists(priority, selected, findings.manual);
+}
+
+QString PresetModel::dateText(const QDateTime &time) {
+  return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 bool PresetModel::openFile() {
@@ -438,7 +489,7 @@ bool PresetModel::openFile() {
   }
   const QVector<QPointF> &points = preset.points;
   const ERROR_CODE result = save(preset.name, preset.remark, preset.location, preset.freqStart, preset.freqStop,
-                                 preset.levelMin, preset.levelMax, points);
+                                 preset.levelMin, preset.levelMax, points, preset.findings);
   LOG_INFO(QStringLiteral("Import preset file %1 result: %2")
                .arg(path, result == NO_ERROR ? QStringLiteral("Success") : QStringLiteral("Failed")));
   if (result == NAME_IS_USED) {
@@ -450,7 +501,7 @@ bool PresetModel::openFile() {
     return false;
   }
   UserNotice::instance()->say(QStringLiteral("导入成功：%1").arg(preset.name), UserNotice::Succeeded);
-  emit pointsChanged(points);
+  showPreset(preset);
   return true;
 }
 

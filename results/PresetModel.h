@@ -3,6 +3,7 @@
 #include "common/VariantListModel.h"
 #include "results/PresetFormat.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QObject>
 #include <QPointF>
@@ -53,13 +54,22 @@ public:
 
 signals:
   void itemChanged();
-  void pointsChanged(QVector<QPointF> points);
+  // A preset was loaded or imported: its sweep, and the max-hold it kept (empty
+  // in a preset without one) with the time the sweep was measured.
+  void pointsChanged(QVector<QPointF> points, QVector<QPointF> maxHold, QDateTime scanTime);
 
 public:
   Q_INVOKABLE QString queryLocation();
   Q_INVOKABLE PresetModel::ERROR_CODE save(const QString &name, const QString &remark, const QString &location,
                                            const QString &startFre, const QString &stopFre, const QString &levelMin,
                                            const QString &levelMax, const QVector<QPointF> &points);
+  // The same with what the scan found, as a preset file keeps it beside the sweep.
+  ERROR_CODE save(const QString &name, const QString &remark, const QString &location, const QString &startFre,
+                  const QString &stopFre, const QString &levelMin, const QString &levelMax,
+                  const QVector<QPointF> &points, const PresetFormat::Findings &findings);
+  // What the screen shows now: the max-hold, the priority list with its
+  // selection, the manual points, when the sweep was measured and its points.
+  static PresetFormat::Findings currentFindings(int sweepPoints);
   Q_INVOKABLE bool remove(int index);
   Q_INVOKABLE bool loadData(int index);
   Q_INVOKABLE bool openFile();
@@ -83,6 +93,10 @@ private:
   // A path in the preset directory for the name that no existing file occupies.
   static QString freePresetPath(const QString &name);
   // A preset file's content, when it can be read and passes the checks (else a log line and false).
+  // Shows a loaded or imported preset: its sweep and max-hold, and its lists when it kept them.
+  void showPreset(const PresetFormat::Preset &preset);
+  // The date the library shows for a preset ("2026-12-13 14:05", local time).
+  static QString dateText(const QDateTime &time);
   static bool readPresetFile(const QString &path, PresetFormat::Use use, PresetFormat::Preset &preset);
   // A preset file that may be copied out: a regular file of bounded size (else a log line and false).
   static bool isExportable(const QString &path);

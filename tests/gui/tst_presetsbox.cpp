@@ -404,7 +404,16 @@ void TestPresetsBox::library_listsPresets_selectAndLoad() {
   for (QQuickItem *cell : cells) {
     if (cell->property("text").isValid()) texts << cell->property("text").toString();
   }
-  QCOMPARE(texts, QStringList({"Hall", "evening", "Berlin", "470.000 - 790.000"}));
+  // The date the sweep was measured, then the range in MHz as its header says.
+  const QString date =
+      MonitorModel::instance()->latestTime().addMSecs(-MonitorModel::instance()->latestTime().time().msec())
+          .toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  QCOMPARE(texts, QStringList({"Hall", "evening", "Berlin", date, "470.000 - 790.000"}));
+  QStringList headers;
+  for (QQuickItem *cell : findVisual(contentOf(QStringLiteral("presetPopup")), QStringLiteral("presetListHeader"))->childItems()) {
+    if (cell->property("text").isValid()) headers << cell->property("text").toString();
+  }
+  QCOMPARE(headers, QStringList({"预存名称", "预存标注", "地点", "日期", "操作范围(MHz)"}));
 
   click(row);
   QCOMPARE(popup(QStringLiteral("presetPopup"))->property("currentRow").toInt(), 1);

@@ -3,9 +3,11 @@
 // import, export and removal with their refusals. File dialogs are Qt's own,
 // answered by the test.
 
+#include "analysis/MonitorModel.h"
 #include "common/FileReadWrite.h"
 #include "common/UserConfig.h"
 #include "results/PresetFileName.h"
+#include "results/PresetFormat.h"
 #include "results/PresetModel.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/LogRecorder.h"
@@ -136,6 +138,7 @@ private slots:
   void remove_missingFile_keepsEntry();
 
   void saveFile_cancelled_createsNothing();
+  void save_keepsWhatWasFound_andLoadShowsIt();
   void saveFile_appendsDovAndCopies_data();
   void saveFile_appendsDovAndCopies();
   void saveFile_existingTarget_isNotOverwritten();
@@ -666,6 +669,17 @@ void TestPresetModel::openFile_contentOutsideTheLimits_isRefused_data() {
                                  << R"("Location" has 257 characters, more than 256)";
   QTest::newRow("long range text") << preset("", R"(, "FreqStart": ")" + QByteArray(33, '4') + '"') << qint64(0)
                                    << R"("FreqStart" has 33 characters, more than 32)";
+  QTest::newRow("max-hold point not a number")
+      << preset(R"({"Hz": 470, "Level": -50})", R"(, "MaxHold": [{"Hz": 470, "Level": "loud"}])") << qint64(0)
+      << R"("MaxHold" point 0: "Level" is not a finite number)";
+  QTest::newRow("manual point outside the band")
+      << preset(R"({"Hz": 470, "Level": -50})", R"(, "Manual": [{"Hz": 1200, "Level": -80}])") << qint64(0)
+      << R"("Manual" point 0: 1200 MHz is outside 450-950 MHz)";
+  QByteArray priorities;
+  for (int i = 0; i <= 1000; ++i) priorities += (i ? "," : "") + QByteArray(R"({"Hz":500,"Level":-1})");
+  QTest::newRow("too many priority entries")
+      << preset(R"({"Hz": 470, "Level": -50})", R"(, "Priority": [)" + priorities + "]") << qint64(0)
+      << R"("Priority" 1001 points, more than 1000)";
   QTest::newRow("200 MB file") << preset(R"({"Hz": 470, "Level": -50})") << qint64(200) * 1024 * 1024
                                << "is larger than 4194304 bytes";
   QTest::newRow("FIFO") << QByteArray() << qint64(-1) << "hostile.dov is not a regular file";
@@ -993,6 +1007,62 @@ void TestPresetModel::saveFiles_cancelledOrEmpty() {
     QCOMPARE(LogRecorder::count(m_log->take(), QStringLiteral("No preset to save.")), 1);
   }
   QVERIFY(!QFileInfo::exists(m_scratch + QStringLiteral("/Veltro-Orvik")));
+}
+
+// A preset keeps what the scan found beside its sweep, and loading shows it
+// again; a preset without those members (an older one) loads as it always did
+// and leaves the lists on screen alone.
+void TestPresetModel::save_keepsWhatWasFound_andLoadShowsIt() {
+  MonitorModel *monitor = MonitorModel::instance();
+  const QDateTime measured = QDateTime::fromString(QStringLiteral("2026-12-13T14:05:09+01:00"), Qt::ISODate);
+  monitor->setLatestPoints(kBandPoints, measured);
+  const QVector<QPointF> held = {{470.025, -60.0}, {450.0, -80.0}, {949.975, 0.0}};
+  monitor->setPeakPoints(held);
+  monitor->restoreLists({{612.35, -95.0}, {640.1, -97.5}}, {true, false}, {{700.0, -88.0}});
+  QCOMPARE(savePreset(QStringLiteral("found"), kBandPoints), PresetModel::NO_ERROR);
+  const int row = itemCount() - 1;
+  const QString path = item(row).value(QStringLiteral("path")).toString();
+  QCOMPARE(item(row).value(QStringLiteral("date")).toString(),
+           measured.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+
+  PresetFormat::Preset stored;
+  QString reason;
+  QCOMPARE(PresetFormat::read(readAll(path), PresetFormat::Use::Import, stored, reason), PresetFormat::Status::Ok);
+  PresetFormat::Findings expected;
+  expected.maxHold = held;
+  expected.priority = {{612.35, -95.0, true}, {640.1, -97.5, false}};
+  expected.manual = {{700.0, -88.0}};
+  expected.scanTime = measured;
+  expected.sweepPoints = kBandPoints.size();
+  QVERIFY(stored.findings == expected);
+
+  // Something else on screen, then the preset loaded: all of it is back.
+  monitor->restoreLists({}, {}, {});
+  monitor->setPeakPoints({});
+  QSignalSpy loaded(model(), &PresetModel::pointsChanged);
+  QVERIFY(model()->loadData(row));
+  QCOMPARE(pointsOf(loaded, 0), kBandPoints);
+  QCOMPARE(loaded.at(0).at(1).value<QVector<QPointF>>(), held);
+  QCOMPARE(loaded.at(0).at(2).toDateTime(), measured);
+  QVector<bool> selected;
+  QCOMPARE(monitor->priorityPoints(&selected), (QVector<QPointF>{{612.35, -95.0}, {640.1, -97.5}}));
+  QCOMPARE(selected, (QVector<bool>{true, false}));
+  QCOMPARE(monitor->manualPoints(), (QVector<QPointF>{{700.0, -88.0}}));
+
+  // The same preset as an older version wrote it.
+  QJsonObject older = readObject(path);
+  for (const char *member : {"MaxHold", "Priority", "Manual", "ScanTime", "SweepPoints"})
+    older.remove(QLatin1String(member));
+  QVERIFY(writeAll(path, QJsonDocument(older).toJson()));
+  QVERIFY(model()->loadData(row));
+  QCOMPARE(pointsOf(loaded, 1), kBandPoints);
+  QVERIFY(loaded.at(1).at(1).value<QVector<QPointF>>().isEmpty());
+  QVERIFY(!loaded.at(1).at(2).toDateTime().isValid());
+  QCOMPARE(monitor->priorityPoints().size(), 2);
+
+  monitor->restoreLists({}, {}, {});
+  monitor->setPeakPoints({});
+  monitor->setLatestPoints({}, QDateTime());
 }
 
 ORVIK_TEST_MAIN(TestPresetModel)

@@ -75,15 +75,17 @@ Popup {
 
             Row {
                 id: header
+                objectName: "presetListHeader"
                 width: parent.width
                 height: 40
 
                 Repeater {
                     model: [
-                        { title: "预存名称", share: 0.18 },
-                        { title: "预存标注", share: 0.18 },
-                        { title: "地点", share: 0.33 },
-                        { title: "操作范围(Hz)", share: 0.31 }
+                        { title: "预存名称", share: 0.16 },
+                        { title: "预存标注", share: 0.16 },
+                        { title: "地点", share: 0.24 },
+                        { title: "日期", share: 0.18 },
+                        { title: "操作范围(MHz)", share: 0.26 }
                     ]
 
                     GeneralLabel {
@@ -123,10 +125,11 @@ Popup {
 
                             Repeater {
                                 model: [
-                                    { key: "name", share: 0.18 },
-                                    { key: "remark", share: 0.18 },
-                                    { key: "location", share: 0.33 },
-                                    { key: "freqRange", share: 0.31 }
+                                    { key: "name", share: 0.16 },
+                                    { key: "remark", share: 0.16 },
+                                    { key: "location", share: 0.24 },
+                                    { key: "date", share: 0.18 },
+                                    { key: "freqRange", share: 0.26 }
                                 ]
 
                                 GeneralLabel {
