@@ -143,4 +143,24 @@ int squareAtColumn(const QVector<double> &centresPx, double x, double halfWidthP
   return found;
 }
 
+QVector<QRectF> stackApart(const QVector<QRectF> &labels, double gapPx) {
+  QVector<QRectF> placed;
+  placed.reserve(labels.size());
+  for (QRectF label : labels) {
+    // Each move goes above a placed label, so it ends after at most as many moves.
+    for (int moves = 0; moves <= placed.size(); ++moves) {
+      const QRectF *met = nullptr;
+      for (const QRectF &other : qAsConst(placed)) {
+        if (label.intersects(other.adjusted(0, -gapPx, 0, gapPx)))
+          met = &other;
+      }
+      if (!met)
+        break;
+      label.moveBottom(met->top() - gapPx);
+    }
+    placed.append(label);
+  }
+  return placed;
+}
+
 }  // namespace ChartGeometry

@@ -58,6 +58,12 @@ QPointF trackerTextOffset(const QPointF &cursor, const AxisEdges &edges, const Q
 // Point size of the level unit label for an item height.
 int unitLabelPointSize(double itemHeight);
 
+// Labels moved apart so none covers another (the numbers of two marks on one
+// frequency): in order, each label that meets one placed before it goes up
+// until its bottom is `gapPx` above that one's top, and again until it meets
+// none. The first stays where it was.
+QVector<QRectF> stackApart(const QVector<QRectF> &labels, double gapPx);
+
 // Point size of the one-click scan tip for a plot height.
 int autoScanTipPointSize(double plotHeight);
 

@@ -192,7 +192,9 @@ void ChartOverlayPainter::layOutMarks(const OverlayDescription &overlays, const 
   if (!overlays.marksShown)
     return;
   const qreal ratio = painter->device()->devicePixelRatioF();
-  const double ascent = QFontMetricsF(m_scene.markFont, painter->device()).ascent();
+  const QFontMetricsF metrics(m_scene.markFont, painter->device());
+  const double ascent = metrics.ascent();
+  QVector<QRectF> numberRects;
   for (const OverlayDescription::Mark &mark : overlays.marks) {
     const QPointF &tip = mark.tip;
     Scene::Mark drawn;
@@ -200,8 +202,15 @@ void ChartOverlayPainter::layOutMarks(const OverlayDescription &overlays, const 
     drawn.number = numberText(mark.number, m_scene.markFont);
     // The number's baseline starts at this whole pixel.
     drawn.numberTopLeft = QPointF(int(tip.x() + kMarkNumberDxPx), int(tip.y() + kMarkNumberDyPx) - ascent);
+    numberRects.append(QRectF(drawn.numberTopLeft,
+                              QSizeF(metrics.horizontalAdvance(QString::number(mark.number)), metrics.height())));
     m_scene.marks.append(drawn);
   }
+  // Marks on one frequency (or close by) stack their numbers instead of
+  // drawing them over each other.
+  const QVector<QRectF> apart = ChartGeometry::stackApart(numberRects, kMarkNumberGapPx);
+  for (int i = 0; i < apart.size(); ++i)
+    m_scene.marks[i].numberTopLeft.setY(std::floor(apart[i].top()));
 }
 
 void ChartOverlayPainter::layOutManualPoints(const OverlayDescription &overlays, const QPainter *painter) {

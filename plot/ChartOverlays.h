@@ -32,6 +32,8 @@ constexpr double kTriangleHeightPx = 10.0;
 // A mark's number starts (baseline, left) this far from its tip.
 constexpr double kMarkNumberDxPx = -5.0;
 constexpr double kMarkNumberDyPx = -20.0;
+// Space between the numbers of marks stacked on one frequency.
+constexpr double kMarkNumberGapPx = 1.0;
 constexpr int kMarkFontPoints = 9;
 constexpr int kMarkFontWeight = 75;
 // A manual point's square reaches this far from its centre.

@@ -1199,6 +1199,30 @@ void TestSetPanels::markSlots_digitsBorderAndSwitchesStandOutOnEverySlot() {
                    MarkPalette::kReadableContrast,
                qPrintable(where));
       QVERIFY2(contrast(colourOf(field, "border.color"), fill) >= MarkPalette::kReadableContrast, qPrintable(where));
+      // The decimal point stands out: a square of the digits' ink between "612" and "000".
+      auto *dot = digits->findChild<QQuickItem *>(QStringLiteral("decimalDot"));
+      QVERIFY2(dot && dot->isVisible(), qPrintable(where + QStringLiteral(" text '%1' focus %2")
+                                                          .arg(digits->property("text").toString())
+                                                          .arg(digits->hasActiveFocus())));
+      QVERIFY2(dot->width() >= 2 && dot->height() >= 2, qPrintable(where));
+      const QRectF dotRect = dot->mapRectToItem(field, QRectF(0, 0, dot->width(), dot->height()));
+      QVERIFY2(QRectF(0, 0, field->width(), field->height()).contains(dotRect),
+               qPrintable(where + QStringLiteral(" dot %1,%2 %3x%4 in %5x%6")
+                                      .arg(dotRect.x())
+                                      .arg(dotRect.y())
+                                      .arg(dotRect.width())
+                                      .arg(dotRect.height())
+                                      .arg(field->width())
+                                      .arg(field->height())));
+      QRectF beforePoint;
+      QRectF afterPoint;
+      QMetaObject::invokeMethod(digits, "positionToRectangle", Q_RETURN_ARG(QRectF, beforePoint), Q_ARG(int, 3));
+      QMetaObject::invokeMethod(digits, "positionToRectangle", Q_RETURN_ARG(QRectF, afterPoint), Q_ARG(int, 4));
+      const double dotCentre = dot->x() + dot->width() / 2;
+      QVERIFY2(dotCentre >= beforePoint.x() - 1 && dotCentre <= afterPoint.x() + 1, qPrintable(where));
+      const QImage drawnField = orvik::test::renderItem(view(), field);
+      QVERIFY2(contrast(drawnField.pixelColor(dotRect.center().toPoint()), fill) >= MarkPalette::kReadableContrast,
+               qPrintable(where + " decimal point"));
       for (const char *kind : {"peak", "valley"}) {
         QQuickItem *icon = box->findChild<QQuickItem *>(QStringLiteral("%1Icon").arg(QLatin1String(kind)));
         QQuickItem *plate = box->findChild<QQuickItem *>(QStringLiteral("%1Plate").arg(QLatin1String(kind)));

@@ -4,7 +4,10 @@
 
 #include "app/DeclarativeWindow.h"
 #include "common/SystemConfig.h"
+#include "device/SerialPortModel.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/QmlPages.h"
+#include "tests/support/SimulatorProcess.h"
 #include "tests/support/TestSupport.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSignature.h"
@@ -114,6 +117,8 @@ private slots:
   void check_noUpdate_showsLatestForThreeSecondsThenTheButton();
   void check_serverUnreachable_saysSoInsteadOfLatest();
   void about_showsTheBuildAndClosesByItsIcon();
+  void about_showsTheConnectedAnalyserWhole_data();
+  void about_showsTheConnectedAnalyserWhole();
   void downloadCenter_opensTheConfiguredPage();
   void update_confirmLater_resetsTheModel();
   void update_confirmNow_showsProgressThatHoldsAt95_thenCompletesAndRestarts();
@@ -350,6 +355,45 @@ void TestSystemManagerBox::about_showsTheBuildAndClosesByItsIcon() {
   });
   click(closeIcon);
   QTRY_VERIFY(!isOpen(QStringLiteral("aboutDialog")));
+}
+
+// The analyser connected: its model and its whole firmware text, each on a
+// line of its own, nothing cut or covered, in the smallest window too.
+void TestSystemManagerBox::about_showsTheConnectedAnalyserWhole_data() {
+  QTest::addColumn<QString>("model");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("tinySA Ultra") << "ultra" << "tinySA Ultra";
+  QTest::newRow("tinySA") << "basic" << "tinySA";
+}
+
+void TestSystemManagerBox::about_showsTheConnectedAnalyserWhole() {
+  QFETCH(QString, model);
+  QFETCH(QString, name);
+  orvik::test::SimulatorProcess sim;
+  QVERIFY(sim.start({QStringLiteral("--model"), model, QStringLiteral("--name"), QStringLiteral("about-") + model}));
+  SerialPortModel *port = SerialPortModel::instance();
+  QTRY_VERIFY_WITH_TIMEOUT(orvik::test::indexOfPort(port->portList(), sim.link()) >= 0, 5000);
+  port->setCurrentIndex(orvik::test::indexOfPort(port->portList(), sim.link()));
+  port->openSerialPort();
+  QTRY_COMPARE_WITH_TIMEOUT(port->connectState(), SerialPortModel::CONNECTED, 3000);
+
+  click(item(QStringLiteral("aboutButton")));
+  QTRY_VERIFY(isOpen(QStringLiteral("aboutDialog")));
+  QQuickItem *content = popupContent(QStringLiteral("aboutDialog"));
+  QTRY_COMPARE(popup(QStringLiteral("aboutDialog"))->property("opacity").toReal(), 1.0);  // faded in
+  QCOMPARE(findByName(content, QStringLiteral("aboutAnalyserText"))->property("text").toString(),
+           QStringLiteral("设备: ") + name);
+  QVERIFY(port->firmwareVersion().startsWith(model == QLatin1String("ultra") ? "tinySA4_v" : "tinySA_v"));
+  QCOMPARE(findByName(content, QStringLiteral("aboutFirmwareText"))->property("text").toString(),
+           QStringLiteral("固件: ") + port->firmwareVersion());
+  const QRectF window(QPointF(0, 0), m_page->getView()->size());
+  const QStringList faults = orvik::test::layoutFaults(content, {}, window);
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+
+  QMetaObject::invokeMethod(popup(QStringLiteral("aboutDialog")), "close");
+  QTRY_VERIFY(!isOpen(QStringLiteral("aboutDialog")));
+  port->closeSerialPort();
+  QTRY_COMPARE_WITH_TIMEOUT(port->connectState(), SerialPortModel::DISCONNECTED, 3000);
 }
 
 void TestSystemManagerBox::downloadCenter_opensTheConfiguredPage() {

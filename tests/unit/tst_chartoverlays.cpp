@@ -42,6 +42,13 @@ OverlayDescription withMark(bool shown) {
   return overlays;
 }
 
+// Marks 3 and 5 on one frequency, both tips at (200, 150).
+OverlayDescription withTwoMarksOnOneFrequency() {
+  OverlayDescription overlays = withMark(true);
+  overlays.marks.append({QPointF(200, 150), kMarkColour, 5});
+  return overlays;
+}
+
 // A priority frequency at x = 150: triangles at y 30 and 270, the line between.
 OverlayDescription withPriority(bool shown) {
   OverlayDescription overlays = framed();
@@ -115,8 +122,29 @@ private slots:
   void drawsAtItsPlace_data();
   void drawsAtItsPlace();
   void layout_keptWhileTheDescriptionStaysAndRedoneForTheChangedPart();
+  void stackApart_data();
+  void stackApart();
   void highDensityTarget_drawsAtDevicePixels();
 };
+
+void TestChartOverlays::stackApart_data() {
+  QTest::addColumn<QVector<QRectF>>("labels");
+  QTest::addColumn<QVector<QRectF>>("placed");
+  const QRectF a(100, 50, 10, 14);
+  QTest::newRow("apart: unchanged") << QVector<QRectF>{a, a.translated(30, 0)} << QVector<QRectF>{a, a.translated(30, 0)};
+  QTest::newRow("two on one place: the second above")
+      << QVector<QRectF>{a, a} << QVector<QRectF>{a, a.translated(0, -15)};
+  QTest::newRow("three on one place: a column")
+      << QVector<QRectF>{a, a, a} << QVector<QRectF>{a, a.translated(0, -15), a.translated(0, -30)};
+  QTest::newRow("half covering: above the one it meets")
+      << QVector<QRectF>{a, a.translated(5, 4)} << QVector<QRectF>{a, a.translated(5, -15)};
+}
+
+void TestChartOverlays::stackApart() {
+  QFETCH(QVector<QRectF>, labels);
+  QFETCH(QVector<QRectF>, placed);
+  QCOMPARE(ChartGeometry::stackApart(labels, 1.0), placed);
+}
 
 void TestChartOverlays::drawsAtItsPlace_data() {
   QTest::addColumn<OverlayDescription>("overlays");
@@ -132,6 +160,13 @@ void TestChartOverlays::drawsAtItsPlace_data() {
   // The number's baseline starts 5 pixels left of and 20 above the point.
   QTest::newRow("mark: its number above the triangle") << withMark(true) << QRect(194, 117, 12, 14) << kWhite
                                                       << int(Some);
+  // A second mark on the same frequency stacks its number above the first.
+  QTest::newRow("two marks on one frequency: the first number in its place")
+      << withTwoMarksOnOneFrequency() << QRect(194, 117, 12, 14) << kWhite << int(Some);
+  QTest::newRow("two marks on one frequency: the second number above it")
+      << withTwoMarksOnOneFrequency() << QRect(194, 100, 12, 14) << kWhite << int(Some);
+  QTest::newRow("one mark: nothing above its number")
+      << withMark(true) << QRect(194, 100, 12, 14) << kWhite << int(None);
   QTest::newRow("marks hidden: no triangle") << withMark(false) << QRect(195, 140, 11, 10) << kMarkColour << int(None);
   QTest::newRow("marks hidden: no number") << withMark(false) << QRect(194, 117, 12, 14) << kWhite << int(None);
 

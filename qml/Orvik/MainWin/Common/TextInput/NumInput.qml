@@ -107,6 +107,31 @@ BaseBackground {
             text: input.text
         }
 
+        // The seven-segment font's decimal point is a speck beside its digits:
+        // a square of the digits' stroke is drawn over it, so 612.350 never
+        // reads as 612350.
+        Rectangle {
+            id: decimalDot
+            objectName: "decimalDot"
+            readonly property int dotIndex: input.text.indexOf(".")
+            // Laid out again whenever the text's layout changes.
+            readonly property string layoutKey: [input.contentWidth, input.contentHeight, input.width, input.height,
+                                                 input.font.pixelSize].join()
+            readonly property rect before: layoutKey, input.positionToRectangle(Math.max(0, dotIndex))
+            readonly property rect after: layoutKey, input.positionToRectangle(Math.max(0, dotIndex) + 1)
+            visible: dotIndex >= 0
+            width: Math.max(2, Math.round(input.font.pixelSize * 0.13))
+            height: width
+            color: input.color
+            x: Math.round((before.x + after.x - width) / 2)
+            y: Math.round(before.y + digitMetrics.ascent - height)
+
+            FontMetrics {
+                id: digitMetrics
+                font: input.font
+            }
+        }
+
         // Whether a click into the focused field places the cursor: true once
         // a click has selected the whole text, false again after Enter or Tab,
         // so the next click selects the text once more.

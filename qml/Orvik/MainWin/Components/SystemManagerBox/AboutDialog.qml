@@ -38,13 +38,16 @@ BaseDialog1 {
         BaseBackground {
             id: box
             width: parent.width
-            height: _window.screenHeight * 0.2
+            // Taller when the texts need it (a long firmware text on two lines).
+            height: Math.max(_window.screenHeight * 0.2, texts.implicitHeight + _window.screenHeight * 0.04)
             radius: 0
 
             Column {
+                id: texts
                 anchors.left: parent.left
                 anchors.leftMargin: box.width * 0.15
                 anchors.right: parent.right
+                anchors.rightMargin: box.width * 0.04
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: box.height * 0.08
 
@@ -72,12 +75,21 @@ BaseDialog1 {
                 GeneralLabel {
                     objectName: "aboutAnalyserText"
                     width: parent.width
-                    text: "设备: " + (serialPortModel.analyserModel !== ""
-                                    ? serialPortModel.analyserModel + " (" + serialPortModel.firmwareVersion + ")"
-                                    : "未连接")
+                    text: "设备: " + (serialPortModel.analyserModel !== "" ? serialPortModel.analyserModel : "未连接")
                     pixelSize: winManager.fontSize + 3
-                    // The version is the device's own text.
+                }
+
+                // The firmware's own text, on a line of its own and wrapped
+                // rather than cut ("tinySA4_v1.4-143-g864bb27" is long).
+                GeneralLabel {
+                    objectName: "aboutFirmwareText"
+                    width: parent.width
+                    visible: serialPortModel.analyserModel !== ""
+                    text: "固件: " + serialPortModel.firmwareVersion
+                    pixelSize: winManager.fontSize + 3
                     textFormat: Text.PlainText
+                    wrapMode: Text.WrapAnywhere
+                    elide: Text.ElideNone
                 }
             }
         }
