@@ -7,7 +7,7 @@ sanitizer finding or did not end cleanly.
 
 Usage (from the repository root):
   scripts/build veltro-orvik tinysa-sim uimap
-  xvfb-run -a -s "-screen 0 1600x900x24" python3 tests/e2e/soak.py --build build --minutes 10 [--faults]
+  xvfb-run -a -s "-screen 0 1600x900x24" python3 tests/e2e/soak.py --build build --minutes 10 [--faults] [--points 20000]
   scripts/build --sanitize=address veltro-orvik tinysa-sim uimap
   xvfb-run -a -s "-screen 0 1600x900x24" python3 tests/e2e/soak.py --build build-address --minutes 30
 A build directory named build-address or build-thread runs under that
@@ -60,6 +60,7 @@ def main():
     parser.add_argument("--minutes", type=float, default=10)
     parser.add_argument("--faults", action="store_true")
     parser.add_argument("--sweep-ms", default="0", help="the simulator's time per sweep (0 = as fast as asked)")
+    parser.add_argument("--points", type=int, default=1000, help="points per sweep (the sweepPoints setting)")
     parser.add_argument("--leaks", action="store_true", help="AddressSanitizer: also report leaks at exit")
     parser.add_argument("--asan-options", default="", help="more ASAN_OPTIONS, e.g. quarantine_size_mb=0")
     args = parser.parse_args()
@@ -81,7 +82,7 @@ def main():
                      "--fault", "short-scan:13", "--fault", "lost-answer:17"]
     try:
         link = session.start_simulator(*sim_args)
-        session.remember(serialPort={"portName": link}, peakSwitch=True)
+        session.remember(serialPort={"portName": link}, peakSwitch=True, sweepPoints=args.points)
         session.start_application()
         session.click("connectButton")
         session.wait_for_log("Serial port is connected.", 30)
@@ -103,7 +104,7 @@ def main():
         gaps = [b - a for a, b in zip(stamps, stamps[1:])]
         print(f"build: {os.path.basename(build)}  sanitizer: {sanitizer or 'none'} {args.asan_options}  "
               f"minutes: {args.minutes}  "
-              f"sweep-ms: {args.sweep_ms}  faults: {args.faults}")
+              f"sweep-ms: {args.sweep_ms}  points: {args.points}  faults: {args.faults}")
         print(f"application alive at the end: {alive}")
         print(f"sweeps requested: {len(stamps)}  frames cut: {log.count('Success to Get Points!')}")
         print(f"broken frames dropped: {log.count('Broken frame dropped')}  longest gap between sweeps: "

@@ -3,6 +3,7 @@
 
 #include "results/CsvFormat.h"
 #include "results/ResModel.h"
+#include "scan/SweepAxis.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestSupport.h"
@@ -51,6 +52,7 @@ private slots:
   void saveCsv_cancelled_writesNothing();
   void saveCsv_chosenFile_holdsTheTable();
   void saveCsv_maxHoldName_isProposed();
+  void saveCsv_fineSweep_holdsEveryPointOnTheGrid();
   void saveCsv_existingFile_isReplaced();
   void saveCsv_unwritableTarget_logsFailure();
   void savePng_isARequestSignal();
@@ -177,6 +179,25 @@ void TestCsvFormat::saveCsv_chosenFile_holdsTheTable() {
   QCOMPARE(readAll(path), QByteArray("450.000,-92.000\n450.025,-91.500\n433.925,-70.000\n"));
   const QStringList lines = m_log->take();
   QCOMPARE(LogRecorder::count(lines, QStringLiteral("保存频谱图数据成功")), 1);
+}
+
+// A fine sweep, 20000 points over 450-950 MHz, is written whole on the 25 kHz
+// grid: 450.000 ... 949.975 MHz, one line per point.
+void TestCsvFormat::saveCsv_fineSweep_holdsEveryPointOnTheGrid() {
+  const QVector<double> frequencies = SweepAxis::xValues(450.0, 950.0, 20000);
+  QVector<QPointF> sweep;
+  for (int i = 0; i < frequencies.size(); ++i) sweep.append(QPointF(frequencies[i], -100.0 + i % 50));
+  const QString path = m_dir->filePath(QStringLiteral("fine.csv"));
+  FileDialogAnswer answer(path);
+  ResModel::instance()->saveCsv(QStringLiteral("Veltro_%1.csv"), sweep);
+  QVERIFY(answer.answered());
+  const QList<QByteArray> lines = readAll(path).split('\n');
+  QCOMPARE(lines.size(), 20001);  // and the empty rest after the last line feed
+  QCOMPARE(lines.first(), QByteArray("450.000,-100.000"));
+  QCOMPARE(lines.at(1), QByteArray("450.025,-99.000"));
+  QCOMPARE(lines.at(19999), QByteArray("949.975,-51.000"));
+  for (int i = 0; i < 20000; ++i)
+    QCOMPARE(lines.at(i).left(lines.at(i).indexOf(',')), QByteArray::number(450.0 + 0.025 * i, 'f', 3));
 }
 
 void TestCsvFormat::saveCsv_maxHoldName_isProposed() {

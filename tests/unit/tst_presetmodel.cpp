@@ -9,6 +9,7 @@
 #include "results/PresetFileName.h"
 #include "results/PresetFormat.h"
 #include "results/PresetModel.h"
+#include "scan/SweepAxis.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestSupport.h"
@@ -139,6 +140,7 @@ private slots:
 
   void saveFile_cancelled_createsNothing();
   void save_keepsWhatWasFound_andLoadShowsIt();
+  void save_fineSweep_loadsBackWhole();
   void saveFile_appendsDovAndCopies_data();
   void saveFile_appendsDovAndCopies();
   void saveFile_existingTarget_isNotOverwritten();
@@ -1063,6 +1065,19 @@ void TestPresetModel::save_keepsWhatWasFound_andLoadShowsIt() {
   monitor->restoreLists({}, {}, {});
   monitor->setPeakPoints({});
   monitor->setLatestPoints({}, QDateTime());
+}
+
+// A fine sweep of 20000 points (the 25 kHz grid over 450-950 MHz) is kept and
+// loaded back whole, every frequency and level as it was.
+void TestPresetModel::save_fineSweep_loadsBackWhole() {
+  const QVector<double> frequencies = SweepAxis::xValues(450.0, 950.0, 20000);
+  QVector<QPointF> sweep;
+  for (int i = 0; i < frequencies.size(); ++i) sweep.append(QPointF(frequencies[i], -100.0 + i % 61));
+  QCOMPARE(sweep.last().x(), 949.975);
+  QCOMPARE(savePreset(QStringLiteral("fine"), sweep), PresetModel::NO_ERROR);
+  QSignalSpy loaded(model(), &PresetModel::pointsChanged);
+  QVERIFY(model()->loadData(itemCount() - 1));
+  QCOMPARE(pointsOf(loaded, 0), sweep);
 }
 
 ORVIK_TEST_MAIN(TestPresetModel)
