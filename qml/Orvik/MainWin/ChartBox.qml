@@ -51,6 +51,8 @@ BaseBackground {
             height: markPanel.visible ? Math.round(root.height * 0.83) : Math.round(root.height * 0.95)
             autoScanLabelVisible: freqScanSetModel.autoMonitor
             markPriorityFrequencyVisible: freqScanSetModel.markPriorityFreq
+            // For the caption of saved pictures; pages without a device link show none.
+            analyserModel: typeof serialPortModel !== "undefined" ? serialPortModel.analyserModel : ""
             Component.onCompleted: initCustomPlot()
         }
     }
