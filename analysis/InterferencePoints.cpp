@@ -11,6 +11,8 @@ double calculateAverageStrength(const QVector<QPointF> &points) {
   return sum / points.size();
 }
 
+double busyThresholdDbm(const QVector<QPointF> &sweep) { return calculateAverageStrength(sweep) + kMarginDb; }
+
 QVector<QPointF> getHighInterferencePoints(const QVector<QPointF> &points, double thresholdDbm) {
   QVector<QPointF> high;
   for (const QPointF &point : points) {
@@ -31,7 +33,7 @@ void sortPointsByFre(QVector<QPointF> &points) {
 QVector<QPointF> highInterferencePoints(const QVector<QPointF> &sweep) {
   // Which points pass the threshold does not depend on their order, and the
   // result is ordered by frequency, so the sweep is not sorted by level first.
-  QVector<QPointF> high = getHighInterferencePoints(sweep, calculateAverageStrength(sweep) + kMarginDb);
+  QVector<QPointF> high = getHighInterferencePoints(sweep, busyThresholdDbm(sweep));
   sortPointsByFre(high);
   return high;
 }

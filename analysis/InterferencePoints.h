@@ -14,6 +14,11 @@ constexpr double kMarginDb = 2.0;
 // Arithmetic mean of the levels; 0 for no points.
 double calculateAverageStrength(const QVector<QPointF> &points);
 
+// The level a point of the sweep must exceed to stand out: kMarginDb above
+// the sweep's average level (the one-click scan's interference bands and the
+// chart's occupancy use it).
+double busyThresholdDbm(const QVector<QPointF> &sweep);
+
 // The points whose level is strictly above the threshold, in their order.
 QVector<QPointF> getHighInterferencePoints(const QVector<QPointF> &points, double thresholdDbm);
 

@@ -60,9 +60,18 @@ void MonitorModel::setPeakPoints(const QVector<QPointF> &points) {
   emit peakPointsChanged();
 }
 
+void MonitorModel::setHeldTraces(const QVector<QPointF> &minimum, const QVector<QPointF> &average,
+                                 const QVector<QPointF> &occupancy) {
+  m_minimumPoints = minimum;
+  m_averagePoints = average;
+  m_occupancyPoints = occupancy;
+  emit heldTracesChanged();
+}
+
 void MonitorModel::onClearPeakPoints() {
   m_peakPoints.clear();
   emit peakPointsChanged();
+  setHeldTraces({}, {}, {});
 }
 
 void MonitorModel::onLatestPointsChanged() {

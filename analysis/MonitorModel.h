@@ -23,6 +23,11 @@ class MonitorModel : public QObject {
   Q_PROPERTY(QObject *manualMonitorPoints READ manualMonitorPoints NOTIFY pointsChanged)
   Q_PROPERTY(QVector<QPointF> latestPoints READ latestPoints NOTIFY latestPointsChanged)
   Q_PROPERTY(QVector<QPointF> peakPoints READ peakPoints NOTIFY peakPointsChanged)
+  // The chart's other held traces, for the exports: the minimum, the average
+  // and the occupancy (frequency, percent of the sweeps a point was busy).
+  Q_PROPERTY(QVector<QPointF> minimumPoints READ minimumPoints NOTIFY heldTracesChanged)
+  Q_PROPERTY(QVector<QPointF> averagePoints READ averagePoints NOTIFY heldTracesChanged)
+  Q_PROPERTY(QVector<QPointF> occupancyPoints READ occupancyPoints NOTIFY heldTracesChanged)
   Q_PROPERTY(bool selectAll READ selectAll WRITE setSelectAll NOTIFY statusChanged)
   // The last one-click result: how many priority frequencies were asked for
   // and how many were found (fewer when fewer fit); 0 asked before any.
@@ -37,6 +42,9 @@ public:
   // When the latest sweep was measured (a stored sweep: when it was measured then).
   QDateTime latestTime() const { return m_latestTime; }
   QVector<QPointF> peakPoints() const { return m_peakPoints; }
+  QVector<QPointF> minimumPoints() const { return m_minimumPoints; }
+  QVector<QPointF> averagePoints() const { return m_averagePoints; }
+  QVector<QPointF> occupancyPoints() const { return m_occupancyPoints; }
   bool selectAll() const { return m_selectAll; }
   int priorityAsked() const { return m_priorityAsked; }
   int priorityFound() const { return m_priorityFound; }
@@ -59,6 +67,8 @@ public:
   // The manual points as they stand: (frequency, level).
   QVector<QPointF> manualPoints() const;
   void setPeakPoints(const QVector<QPointF> &points);
+  void setHeldTraces(const QVector<QPointF> &minimum, const QVector<QPointF> &average,
+                     const QVector<QPointF> &occupancy);
   // A manual point at a chart position, snapped to the 25 kHz grid.
   void appendManualMonitorPoint(double frequency, double strength);
   // Index of the first manual entry at this chart frequency, or -1.
@@ -81,6 +91,7 @@ signals:
   void pointsChanged();
   void latestPointsChanged();
   void peakPointsChanged();
+  void heldTracesChanged();
   void statusChanged();
   // Requests from the lists' menus and the chart's menu; handled by the model.
   void removeAutoListAtIndex(int index);
@@ -109,6 +120,9 @@ private:
   QVector<QPointF> m_latestPoints;
   QDateTime m_latestTime;
   QVector<QPointF> m_peakPoints;
+  QVector<QPointF> m_minimumPoints;
+  QVector<QPointF> m_averagePoints;
+  QVector<QPointF> m_occupancyPoints;
   bool m_selectAll = true;
   int m_priorityAsked = 0;
   int m_priorityFound = 0;

@@ -30,6 +30,8 @@ bool SweepTraces::restoreMaxHold(const QVector<QPointF> &maxHold) {
 void SweepTraces::clearHeld() {
   for (std::size_t trace = kFirstHeld; trace < kTraceCount; ++trace)
     m_traces[trace].clear();
+  m_levelSums.clear();
+  m_heldSweeps = 0;
 }
 
 bool SweepTraces::sameFrequencies(const QVector<QPointF> &held, const QVector<QPointF> &sweep) {
@@ -39,22 +41,29 @@ bool SweepTraces::sameFrequencies(const QVector<QPointF> &held, const QVector<QP
 
 void SweepTraces::foldCurrent() {
   const QVector<QPointF> &sweep = current();
-  for (std::size_t trace = kFirstHeld; trace < kTraceCount; ++trace) {
-    QVector<QPointF> &held = m_traces[trace];
-    if (!sameFrequencies(held, sweep)) {
-      held = sweep;
-      continue;
-    }
-    switch (Trace(trace)) {
-      case Trace::MaxHold:
-        // On a tie the sweep's point is taken, its frequency with it.
-        for (int i = 0; i < sweep.size(); ++i) {
-          if (sweep[i].y() >= held[i].y())
-            held[i] = sweep[i];
-        }
-        break;
-      case Trace::Current:  // not held
-        break;
-    }
+  // Every held trace starts and restarts together: they share one test.
+  if (!sameFrequencies(maxHold(), sweep)) {
+    for (std::size_t trace = kFirstHeld; trace < kTraceCount; ++trace)
+      m_traces[trace] = sweep;
+    m_levelSums.resize(sweep.size());
+    for (int i = 0; i < sweep.size(); ++i)
+      m_levelSums[i] = sweep[i].y();
+    m_heldSweeps = sweep.isEmpty() ? 0 : 1;
+    return;
+  }
+  ++m_heldSweeps;
+  QVector<QPointF> &maxHold = m_traces[std::size_t(Trace::MaxHold)];
+  QVector<QPointF> &minimum = m_traces[std::size_t(Trace::Minimum)];
+  QVector<QPointF> &average = m_traces[std::size_t(Trace::Average)];
+  const double count = double(m_heldSweeps);
+  for (int i = 0; i < sweep.size(); ++i) {
+    const QPointF &point = sweep[i];
+    // On a tie the sweep's point is taken, its frequency with it.
+    if (point.y() >= maxHold[i].y())
+      maxHold[i] = point;
+    if (point.y() <= minimum[i].y())
+      minimum[i] = point;
+    m_levelSums[i] += point.y();
+    average[i] = QPointF(point.x(), m_levelSums[i] / count);
   }
 }

@@ -10,12 +10,19 @@
 // - a repaint after new ranges (the grid and axes drawn again too), one in
 //   which only the cursor moved, and one in which nothing changed;
 // - the work each sweep costs (hand-over to the marks and monitoring models,
-//   max-hold, graph data) against the sweep period of the analyser.
+//   max-hold, graph data) against the sweep period of the analyser;
+// - the band over time: a sweep added to the waterfall and the held traces,
+//   a full repaint with the waterfall, four traces and the TV channel raster
+//   on against a bare render, and the resident memory of 30 minutes of fine
+//   sweeps once the waterfall's history is full.
 
 #include "analysis/MarkModel.h"
 #include "analysis/MonitorModel.h"
+#include "analysis/SweepTraces.h"
 #include "common/SystemConfig.h"
+#include "plot/ChartBandView.h"
 #include "plot/FreqSpectrumView.h"
+#include "plot/WaterfallImage.h"
 #include "scan/FreqScanSetModel.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +32,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QDateTime>
+#include <QFile>
+#include <unistd.h>
 #include <cmath>
 #include <qcustomplot.h>
 
@@ -260,6 +270,152 @@ BENCHMARK(BM_SweepWork_1000points)->Unit(benchmark::kMicrosecond);
 
 void BM_SweepWork_OneClickScan_1000points(benchmark::State &state) { sweepWork(state, true); }
 BENCHMARK(BM_SweepWork_OneClickScan_1000points)->Unit(benchmark::kMillisecond);
+
+// ---- the band over time ------------------------------------------------------
+
+// Switches the waterfall, the minimum, average and occupancy traces and the
+// European raster on for one benchmark, off again after it.
+struct BandSwitchesOn {
+  BandSwitchesOn() { set(true); }
+  ~BandSwitchesOn() { set(false); }
+  static void set(bool on) {
+    FreqScanSetModel *settings = FreqScanSetModel::instance();
+    settings->setWaterfallSwitch(on);
+    settings->setMinimumSwitch(on);
+    settings->setAverageSwitch(on);
+    settings->setOccupancySwitch(on);
+    settings->setTvRasterRegion(on ? QStringLiteral("eu") : QString());
+  }
+};
+
+QVector<double> levelsOf(const QVariantList &sweep) {
+  QVector<double> levels;
+  levels.reserve(sweep.size());
+  for (const QVariant &level : sweep)
+    levels.append(level.toDouble());
+  return levels;
+}
+
+// What one sweep adds to the band over time, as the view does it: the held
+// traces (max-hold, minimum, average), the waterfall's row and occupancy, the
+// waterfall picture's new row, the held traces' graph data.
+void bandSweepWork(benchmark::State &state, int points) {
+  const QVector<double> frequencies = SweepAxis::sweepGrid(450.0, 950.0, points).frequencies;
+  const QVector<double> sweeps[] = {levelsOf(sceneSweep(3, points)), levelsOf(sceneSweep(4, points))};
+  QCustomPlot plot;
+  plot.setGeometry(0, 0, kViewWidthPx, kViewHeightPx);
+  ChartTraceGraphs graphs(&plot);
+  for (auto held : {ChartTraceGraphs::Held::Minimum, ChartTraceGraphs::Held::Average, ChartTraceGraphs::Held::Occupancy})
+    graphs.setShown(QStringLiteral("main"), held, true);
+  SweepTraces traces;
+  ChartBandView band(QVector<TvChannelRaster::Region>{});
+  WaterfallImage image;
+  const WaterfallImage::Mapping mapping{450.0, 950.0, 914, -110.0, 0.0};
+  // The history full, as after five minutes.
+  for (int k = 0; k < WaterfallHistory::kDefaultMaxRows; ++k)
+    band.takeSweep(frequencies, sweeps[k % 2], k);
+  image.update(band.history(), mapping);
+  int next = 0;
+  qint64 time = WaterfallHistory::kDefaultMaxRows;
+  for (auto _ : state) {
+    traces.take(frequencies, sweeps[next]);
+    band.takeSweep(frequencies, sweeps[next], ++time);
+    image.update(band.history(), mapping);
+    graphs.drawHeld(traces.minimum(), traces.average(), band.occupancy().percent());
+    next = 1 - next;
+  }
+  state.counters["rows_coloured"] = image.rowsColoured();
+}
+
+void BM_BandSweepWork_1000points(benchmark::State &state) { bandSweepWork(state, kSweepPoints); }
+BENCHMARK(BM_BandSweepWork_1000points)->Unit(benchmark::kMicrosecond);
+
+void BM_BandSweepWork_20000points(benchmark::State &state) { bandSweepWork(state, kFineSweepPoints); }
+BENCHMARK(BM_BandSweepWork_20000points)->Unit(benchmark::kMicrosecond);
+
+// The full repaint after a sweep with the waterfall (history full), the
+// current sweep, max-hold, minimum, average and occupancy traces and the
+// European raster on, against a bare QCustomPlot render of the same five
+// traces, timed alternately.
+void BM_SpectrumPaintBandViewVsBareRender_1280x750(benchmark::State &state) {
+  BandSwitchesOn on;
+  Scene scene;
+  for (int k = 0; k < WaterfallHistory::kDefaultMaxRows; ++k)
+    scene.view.takeSweep(sceneSweep(5 + k % 7));
+  BarePlot bare(scene.view);
+  for (const QVector<QPointF> &points : {scene.view.traces().minimum(), scene.view.traces().average(),
+                                         scene.view.band().occupancy().percent()}) {
+    QCPGraph *graph = bare.plot.addGraph();
+    for (const QPointF &point : points)
+      graph->addData(point.x(), point.y());
+    graph->setPen(QPen(Qt::cyan, 1));
+    graph->setAntialiased(true);
+  }
+  const QVector<double> frequencies = SweepAxis::sweepGrid(450.0, 950.0, kSweepPoints).frequencies;
+  const QVector<double> levels = levelsOf(sceneSweep(9));
+  QImage ours = target();
+  QImage theirs = target();
+  double oursMs = 0;
+  double bareMs = 0;
+  qint64 time = 0;
+  for (auto _ : state) {
+    // A new waterfall row for this paint, as after a sweep.
+    scene.view.band().takeSweep(frequencies, levels, ++time);
+    scene.invalidate();
+    const double paintMs = paintOnce(scene.view, ours);
+    QElapsedTimer timer;
+    timer.start();
+    bare.render(theirs);
+    const double renderMs = timer.nsecsElapsed() * kMsPerNs;
+    oursMs += paintMs;
+    bareMs += renderMs;
+    state.SetIterationTime((paintMs + renderMs) / 1000.0);
+  }
+  const double n = double(state.iterations());
+  state.counters["ours_ms"] = oursMs / n;
+  state.counters["bare_ms"] = bareMs / n;
+  state.counters["ratio"] = oursMs / bareMs;
+  state.counters["raster_regions"] = scene.view.band().regions().size();
+}
+BENCHMARK(BM_SpectrumPaintBandViewVsBareRender_1280x750)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double residentMiB() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly))
+    return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// 30 minutes of 20000-point sweeps at one a second (1800 sweeps) into the
+// band over time, the waterfall picture kept up to date: the resident memory
+// once the history is full and at the end.
+void BM_WaterfallMemory_30min_20000points(benchmark::State &state) {
+  constexpr int kSweeps = 1800;
+  const QVector<double> frequencies = SweepAxis::sweepGrid(450.0, 950.0, kFineSweepPoints).frequencies;
+  const QVector<double> sweeps[] = {levelsOf(sceneSweep(3, kFineSweepPoints)), levelsOf(sceneSweep(4, kFineSweepPoints))};
+  for (auto _ : state) {
+    const double before = residentMiB();
+    ChartBandView band(QVector<TvChannelRaster::Region>{});
+    SweepTraces traces;
+    WaterfallImage image;
+    const WaterfallImage::Mapping mapping{450.0, 950.0, 914, -110.0, 0.0};
+    double full = 0;
+    for (int k = 0; k < kSweeps; ++k) {
+      traces.take(frequencies, sweeps[k % 2]);
+      band.takeSweep(frequencies, sweeps[k % 2], k * 1000);
+      image.update(band.history(), mapping);
+      if (k + 1 == WaterfallHistory::kDefaultMaxRows)
+        full = residentMiB();
+    }
+    const double end = residentMiB();
+    state.counters["rss_full_MiB"] = full - before;
+    state.counters["growth_after_full_MiB"] = end - full;
+    state.counters["history_levels_MiB"] =
+        double(WaterfallHistory::kDefaultMaxRows) * kFineSweepPoints / (1024.0 * 1024.0);
+  }
+}
+BENCHMARK(BM_WaterfallMemory_30min_20000points)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The log lines of every sweep are formatted as in the application; only the
 // writing to the log file is left out.

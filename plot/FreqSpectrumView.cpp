@@ -7,12 +7,16 @@
 #include "common/ThreadHandoff.h"
 #include "device/FrameSeqModel.h"
 #include "device/SerialPortModel.h"
+#include "plot/ChartPicture.h"
 #include "plot/ConfigUtils.h"
 #include "results/PresetModel.h"
 #include "results/ResModel.h"
 #include "results/VideoModel.h"
 #include "scan/FreqScanSetModel.h"
 
+#include <QDateTime>
+#include <QImageWriter>
+#include <QPainter>
 #include <QVariantMap>
 
 using ChartGeometry::AxisRange;
@@ -65,6 +69,13 @@ void FreqSpectrumView::setAutoScanPaused(bool paused) {
 void FreqSpectrumView::setAutoScanLabelVisible(bool visible) {
   m_autoScanLabelVisible = visible;
   emit autoScanLabelVisibleChanged();
+}
+
+void FreqSpectrumView::setAnalyserModel(const QString &model) {
+  if (model == m_analyserModel)
+    return;
+  m_analyserModel = model;
+  emit analyserModelChanged();
 }
 
 void FreqSpectrumView::setFrequencyPriorityFlag(bool visible) {
@@ -125,8 +136,12 @@ void FreqSpectrumView::initCustomPlot() {
           [this] { followScanRange(xMin(), scanRange(Qt::Horizontal).upper); });
   connect(settings, &FreqScanSetModel::peakSwitchChanged, this, [this] {
     m_graphs.setMaxHoldShown(kOverlayLayer, FreqScanSetModel::instance()->peakSwitch());
-    repaint();
+    applyBandSwitches();
   });
+  for (auto changed : {&FreqScanSetModel::waterfallSwitchChanged, &FreqScanSetModel::minimumSwitchChanged,
+                       &FreqScanSetModel::averageSwitchChanged, &FreqScanSetModel::occupancySwitchChanged,
+                       &FreqScanSetModel::tvRasterRegionChanged})
+    connect(settings, changed, this, &FreqSpectrumView::applyBandSwitches);
   connect(settings, &FreqScanSetModel::markPriorityFreqChanged, this, [this] {
     m_items.setAutoScanTipVisible(FreqScanSetModel::instance()->autoMonitor());
     repaint();
@@ -137,7 +152,50 @@ void FreqSpectrumView::initCustomPlot() {
   m_overlaySource.connectModels();
   connect(&m_overlaySource, &ChartOverlaySource::partsChanged, this, [this] { requestOverlayRepaint(); });
 
+  applyBandSwitches();
   onChartViewSizeChanged();
+}
+
+void FreqSpectrumView::applyBandSwitches() {
+  const FreqScanSetModel *settings = FreqScanSetModel::instance();
+  ChartBandView::Switches switches;
+  switches.waterfall = settings->waterfallSwitch();
+  switches.maxHold = settings->peakSwitch();
+  switches.minimum = settings->minimumSwitch();
+  switches.average = settings->averageSwitch();
+  switches.occupancy = settings->occupancySwitch();
+  switches.region = settings->tvRasterRegion();
+  // The waterfall takes room below, the occupancy's axis on the right.
+  const bool layoutChanged = switches.waterfall != m_band.switches().waterfall
+                             || switches.occupancy != m_graphs.isShown(ChartTraceGraphs::Held::Occupancy);
+  m_band.setSwitches(switches);
+  m_graphs.setShown(kOverlayLayer, ChartTraceGraphs::Held::Minimum, switches.minimum);
+  m_graphs.setShown(kOverlayLayer, ChartTraceGraphs::Held::Average, switches.average);
+  m_graphs.setShown(kOverlayLayer, ChartTraceGraphs::Held::Occupancy, switches.occupancy);
+  m_graphs.drawHeld(m_traces.minimum(), m_traces.average(), m_band.occupancy().percent());
+  if (layoutChanged) {
+    invalidateStillPart();
+    onChartViewSizeChanged();
+  }
+  repaint();
+}
+
+void FreqSpectrumView::publishHeldTraces() {
+  const QVector<QPointF> occupancy = m_band.occupancy().percent();
+  m_graphs.drawHeld(m_traces.minimum(), m_traces.average(), occupancy);
+  MonitorModel::instance()->setHeldTraces(m_traces.minimum(), m_traces.average(), occupancy);
+}
+
+ChartBandView::Frame FreqSpectrumView::bandFrame() const {
+  ChartBandView::Frame frame;
+  frame.edges = axisEdges();
+  const QCustomPlot *plot = customPlot();
+  frame.lowMhz = plot->xAxis->range().lower;
+  frame.highMhz = plot->xAxis->range().upper;
+  frame.lowestDbm = plot->yAxis->range().lower;
+  frame.highestDbm = plot->yAxis->range().upper;
+  frame.size = QSizeF(width(), height());
+  return frame;
 }
 
 void FreqSpectrumView::initAxis() {
@@ -157,7 +215,7 @@ void FreqSpectrumView::initAxis() {
 void FreqSpectrumView::initGraph() { m_graphs.style(kOverlayLayer, FreqScanSetModel::instance()->peakSwitch()); }
 
 void FreqSpectrumView::onChartViewSizeChanged() {
-  applyGeometry(QMargins(0, kTopLayoutMarginPx, kRightLayoutMarginPx, 0));
+  applyGeometry(QMargins(0, kTopLayoutMarginPx, kRightLayoutMarginPx, m_band.reservedBottomPx(height())));
   placeAutoScanTip();
   m_overlaySource.invalidate();
 }
@@ -208,8 +266,10 @@ void FreqSpectrumView::takeSweep(const QVariantList &pointList) {
   MarkModel::instance()->updateMarkListAtCurrentPoints(sweep);
 
   m_traces.take(xs, ys);
+  m_band.takeSweep(xs, ys, QDateTime::currentMSecsSinceEpoch());
   MonitorModel::instance()->setLatestPoints(m_traces.current());
   m_graphs.draw(xs, ys, m_traces.maxHold(), yMin(), yMax());
+  publishHeldTraces();
   repaint();
   // Published after the drawing, so that the max-hold others save is the one drawn.
   MonitorModel::instance()->setPeakPoints(m_traces.maxHold());
@@ -262,6 +322,7 @@ void FreqSpectrumView::showStoredPoints(const QVector<QPointF> &points, const QV
     LOG_INFO(QStringLiteral("The stored max-hold does not lie on the stored sweep's frequencies; not shown."));
   MonitorModel::instance()->setLatestPoints(m_traces.current(), scanTime);
   drawTraces();
+  publishHeldTraces();
   MonitorModel::instance()->setPeakPoints(m_traces.maxHold());
 }
 
@@ -272,7 +333,9 @@ void FreqSpectrumView::drawTraces() {
 
 void FreqSpectrumView::onClearPeakPoints() {
   m_traces.clearHeld();
+  m_band.clearHeld();
   m_graphs.clearMaxHold();
+  m_graphs.clearHeld();
   repaint();
 }
 
@@ -282,8 +345,10 @@ bool FreqSpectrumView::isStopped() const { return FreqScanSetModel::instance()->
 
 void FreqSpectrumView::followScanRange(double start, double stop) {
   customPlot()->xAxis->setRange(start, stop);
-  if (!isStopped())
+  if (!isStopped()) {
     m_traces.clearHeld();
+    m_band.clearHeld();
+  }
   repaint();
 }
 
@@ -339,6 +404,9 @@ void FreqSpectrumView::onPlotMouseMove(QMouseEvent *event) {
 
   if (!m_traces.current().isEmpty())
     m_items.traceGraph(m_graphs.current().graph(), frequency);
+  const bool trackedWaterfall = !m_band.hoverText().isEmpty();
+  if (m_band.hover(QPointF(pixel), bandFrame(), frequency) || trackedWaterfall)
+    requestOverlayRepaint();
 
   QCustomPlot *plot = customPlot();
   plot->setInteraction(QCP::iRangeDrag, false);
@@ -457,7 +525,31 @@ void FreqSpectrumView::savePng(int width, int height) {
 }
 
 bool FreqSpectrumView::savePngFile(const QString &path, int width, int height) {
-  return customPlot()->savePng(path, width, height, 1.0, -1, 96);
+  const QImage picture = renderPicture(width, height);
+  QImageWriter writer(path, "png");
+  if (picture.isNull() || !writer.write(picture)) {
+    LOG_WARNING(QStringLiteral("Chart picture not written to %1: %2").arg(path, writer.errorString()));
+    return false;
+  }
+  return true;
+}
+
+QImage FreqSpectrumView::renderPicture(int width, int height) {
+  const QSize shown(qRound(this->width()), qRound(this->height()));
+  if (shown.isEmpty())
+    return QImage();
+  // What the item paints on screen: the plot picture, the band over time, the overlays.
+  QImage chart(shown, QImage::Format_RGB32);
+  chart.fill(backgroundColor());
+  {
+    QPainter painter(&chart);
+    paint(&painter);
+  }
+  if (width > 0 && height > 0 && QSize(width, height) != shown)
+    chart = chart.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QCPRange frequencies = customPlot()->xAxis->range();
+  return ChartPicture::withCaption(chart, ChartPicture::captionText(frequencies.lower, frequencies.upper,
+                                                                    QDateTime::currentDateTime(), m_analyserModel));
 }
 
 // ---- overlays -------------------------------------------------------------
@@ -471,6 +563,7 @@ void FreqSpectrumView::paintEvent(QPainter *painter) {
   chart.priorityShown = m_frequencyPriorityFlag;
   chart.lowestLevel = yMin();
   chart.highestLevel = yMax();
+  m_band.paint(painter, bandFrame());
   m_overlayPainter.paint(painter, m_overlaySource.describe(*this, chart));
   PerfProbe::sweepPainted();
 }

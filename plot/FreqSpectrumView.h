@@ -2,6 +2,7 @@
 
 #include "analysis/SweepTraces.h"
 #include "device/PartialSweep.h"
+#include "plot/ChartBandView.h"
 #include "plot/ChartContextMenu.h"
 #include "plot/ChartGeometry.h"
 #include "plot/ChartOverlaySource.h"
@@ -26,8 +27,10 @@
 // with the wheel (ChartRanges: always inside the band and level limits of the
 // scan settings), a context menu (ChartContextMenu), and the marks and
 // monitoring overlays (described by a ChartOverlaySource, drawn by a
-// ChartOverlayPainter). Sweeps come in from the scan sequence model; each one
-// is handed on to the mark and monitoring models.
+// ChartOverlayPainter), and the band over time (ChartBandView: the waterfall
+// below the spectrum, the occupancy, the TV channel raster, the legend).
+// Sweeps come in from the scan sequence model; each one is handed on to the
+// mark and monitoring models.
 class FreqSpectrumView : public QBaseWidgetPlot {
   Q_OBJECT
   Q_PROPERTY(bool autoScanLabelVisible READ autoScanLabelVisible WRITE setAutoScanLabelVisible NOTIFY
@@ -36,6 +39,9 @@ class FreqSpectrumView : public QBaseWidgetPlot {
   Q_PROPERTY(bool autoScanPaused READ autoScanPaused WRITE setAutoScanPaused NOTIFY autoScanPausedChanged)
   Q_PROPERTY(bool markPriorityFrequencyVisible READ frequencyPriorityFlag WRITE setFrequencyPriorityFlag NOTIFY
                  frequencyPriorityFlagChanged)
+  // The analyser's model for the caption of saved pictures (the chart area
+  // binds it to the serial port model's); empty when none is connected.
+  Q_PROPERTY(QString analyserModel READ analyserModel WRITE setAnalyserModel NOTIFY analyserModelChanged)
 public:
   // The sweep length the tracker counts points against.
   static constexpr int kSweepPoints = 1000;
@@ -51,6 +57,8 @@ public:
   void setAutoScanPaused(bool paused);
   bool frequencyPriorityFlag() const { return m_frequencyPriorityFlag; }
   void setFrequencyPriorityFlag(bool visible);
+  QString analyserModel() const { return m_analyserModel; }
+  void setAnalyserModel(const QString &model);
 
   // Called once by the chart area when its component is complete.
   Q_INVOKABLE void initCustomPlot() override;
@@ -69,6 +77,11 @@ public:
   QCPItemLine *warningLine(int index) const { return m_items.warningLine(index); }
   QBasePlotGraph &mainGraph() { return m_graphs.current(); }
   QBasePlotGraph &peakGraph() { return m_graphs.maxHold(); }
+  ChartTraceGraphs &traceGraphs() { return m_graphs; }
+  const SweepTraces &traces() const { return m_traces; }
+  ChartBandView &band() { return m_band; }
+  // The chart's geometry and ranges as the band over time draws on them.
+  ChartBandView::Frame bandFrame() const;
 
   // A decoded sweep: one whole-dBm level per point across the scan range.
   void takeSweep(const QVariantList &pointList);
@@ -92,10 +105,12 @@ public:
   std::unique_ptr<RightButtonMenu> createRightBtnMenu(const QPointF &itemPosition);
   void showRightBtnMenu(const QPoint &globalPosition);
 
-  // The chart as a PNG picture of the given size; savePngFile writes it to a
-  // chosen path.
+  // The chart as a PNG picture: what it shows (traces, overlays, the
+  // waterfall) at the given size, with a caption strip below naming the
+  // range, the time and the analyser; savePngFile writes it to a chosen path.
   void savePng(int width, int height);
   bool savePngFile(const QString &path, int width, int height);
+  QImage renderPicture(int width, int height);
 
   void onChartViewSizeChanged() override;
 
@@ -104,6 +119,7 @@ signals:
   void autoScanLabelVisibleChanged();
   void autoScanPausedChanged();
   void frequencyPriorityFlagChanged();
+  void analyserModelChanged();
 
 protected:
   void initAxis() override;
@@ -132,6 +148,10 @@ private:
   void repaint();
   void connectContextMenu();
   void deleteManualPointAt(double x);
+  // The switches of the band over time from the scan settings.
+  void applyBandSwitches();
+  // Draws the held traces and hands them to the monitoring model (exports).
+  void publishHeldTraces();
   ChartGeometry::AxisEdges axisEdges() const;
   bool isStopped() const;
 
@@ -150,4 +170,6 @@ private:
   ChartOverlaySource m_overlaySource;
   ChartOverlayPainter m_overlayPainter;
   ChartContextMenu m_contextMenu;
+  ChartBandView m_band;
+  QString m_analyserModel;
 };

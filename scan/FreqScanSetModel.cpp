@@ -4,7 +4,10 @@
 #include "scan/FreqRange.h"
 #include "scan/StoredValue.h"
 
+#include "common/LoggerService.h"
+
 #include <QJsonValue>
+#include <algorithm>
 
 const float FreqScanSetModel::MIN_FRE = FreqRange::kMinFreMhz;
 const float FreqScanSetModel::MAX_FRE = FreqRange::kMaxFreMhz;
@@ -38,6 +41,7 @@ void FreqScanSetModel::initModel() {
   initPriorityFreqNum(config);
   initSweepPoints(config);
   initMonitorStatus(config);
+  initBandSwitches(config);
   connectPersistence();
 }
 
@@ -96,6 +100,15 @@ void FreqScanSetModel::initMonitorStatus(const QJsonObject &config) {
   setMonitorStatus(config.value(QStringLiteral("monitorStatus")).toString());
 }
 
+void FreqScanSetModel::initBandSwitches(const QJsonObject &config) {
+  m_waterfallSwitch = config.value(QStringLiteral("waterfallSwitch")).toBool(false);
+  m_minimumSwitch = config.value(QStringLiteral("minimumSwitch")).toBool(false);
+  m_averageSwitch = config.value(QStringLiteral("averageSwitch")).toBool(false);
+  m_occupancySwitch = config.value(QStringLiteral("occupancySwitch")).toBool(false);
+  if (config.contains(QStringLiteral("tvRasterRegion")))
+    setTvRasterRegion(config.value(QStringLiteral("tvRasterRegion")).toString());
+}
+
 void FreqScanSetModel::saveValue(const QString &key, const QJsonValue &value) {
   QJsonObject config = SystemConfig::instance()->readConfigInfo();
   config.insert(key, value);
@@ -123,6 +136,16 @@ void FreqScanSetModel::connectPersistence() {
           [this] { saveValue(QStringLiteral("sweepPoints"), m_sweepPoints); });
   connect(this, &FreqScanSetModel::monitorStatusChanged, this,
           [this] { saveValue(QStringLiteral("monitorStatus"), m_monitorStatus); });
+  connect(this, &FreqScanSetModel::waterfallSwitchChanged, this,
+          [this] { saveValue(QStringLiteral("waterfallSwitch"), m_waterfallSwitch); });
+  connect(this, &FreqScanSetModel::minimumSwitchChanged, this,
+          [this] { saveValue(QStringLiteral("minimumSwitch"), m_minimumSwitch); });
+  connect(this, &FreqScanSetModel::averageSwitchChanged, this,
+          [this] { saveValue(QStringLiteral("averageSwitch"), m_averageSwitch); });
+  connect(this, &FreqScanSetModel::occupancySwitchChanged, this,
+          [this] { saveValue(QStringLiteral("occupancySwitch"), m_occupancySwitch); });
+  connect(this, &FreqScanSetModel::tvRasterRegionChanged, this,
+          [this] { saveValue(QStringLiteral("tvRasterRegion"), m_tvRasterRegion); });
 }
 
 void FreqScanSetModel::setStartFreqStr(const QString &text) {
@@ -217,6 +240,47 @@ void FreqScanSetModel::setMonitorStatus(const QString &status) {
     return;
   m_monitorStatus = status;
   emit monitorStatusChanged();
+}
+
+void FreqScanSetModel::setWaterfallSwitch(bool on) {
+  if (on == m_waterfallSwitch)
+    return;
+  m_waterfallSwitch = on;
+  emit waterfallSwitchChanged();
+}
+
+void FreqScanSetModel::setMinimumSwitch(bool on) {
+  if (on == m_minimumSwitch)
+    return;
+  m_minimumSwitch = on;
+  emit minimumSwitchChanged();
+}
+
+void FreqScanSetModel::setAverageSwitch(bool on) {
+  if (on == m_averageSwitch)
+    return;
+  m_averageSwitch = on;
+  emit averageSwitchChanged();
+}
+
+void FreqScanSetModel::setOccupancySwitch(bool on) {
+  if (on == m_occupancySwitch)
+    return;
+  m_occupancySwitch = on;
+  emit occupancySwitchChanged();
+}
+
+void FreqScanSetModel::setTvRasterRegion(const QString &region) {
+  if (region == m_tvRasterRegion)
+    return;
+  const bool word = region.size() <= kMaxRegionIdLength
+                    && std::all_of(region.cbegin(), region.cend(), [](QChar c) { return c >= 'a' && c <= 'z'; });
+  if (!word) {
+    LOG_WARNING(QStringLiteral("TV channel raster region refused: '%1'").arg(region.left(kMaxRegionIdLength * 2)));
+    return;
+  }
+  m_tvRasterRegion = region;
+  emit tvRasterRegionChanged();
 }
 
 void FreqScanSetModel::updateScanStatus(QString value) {

@@ -28,7 +28,20 @@ class FreqScanSetModel : public QObject {
   // default, up to 20000 for fine sweeps (see SweepAxis::pointsForRange).
   Q_PROPERTY(int sweepPoints READ sweepPoints WRITE setSweepPoints NOTIFY sweepPointsChanged)
   Q_PROPERTY(QString monitorStatus READ monitorStatus WRITE setMonitorStatus NOTIFY monitorStatusChanged)
+  // The band over time, each off by default and kept in the system
+  // configuration under its own name: the waterfall below the spectrum, the
+  // minimum and average traces, the occupancy trace.
+  Q_PROPERTY(bool waterfallSwitch READ waterfallSwitch WRITE setWaterfallSwitch NOTIFY waterfallSwitchChanged)
+  Q_PROPERTY(bool minimumSwitch READ minimumSwitch WRITE setMinimumSwitch NOTIFY minimumSwitchChanged)
+  Q_PROPERTY(bool averageSwitch READ averageSwitch WRITE setAverageSwitch NOTIFY averageSwitchChanged)
+  Q_PROPERTY(bool occupancySwitch READ occupancySwitch WRITE setOccupancySwitch NOTIFY occupancySwitchChanged)
+  // The region whose TV channel raster is drawn ("tvRasterRegion": "cn",
+  // "eu", "us", "jp", "au"); empty: none.
+  Q_PROPERTY(QString tvRasterRegion READ tvRasterRegion WRITE setTvRasterRegion NOTIFY tvRasterRegionChanged)
 public:
+  // A region id is a short lower-case word; anything else is refused.
+  static constexpr int kMaxRegionIdLength = 8;
+
   static const float MIN_FRE;
   static const float MAX_FRE;
   static const float MIN_FRE_RANGE;
@@ -57,6 +70,11 @@ public:
   // The points a sweep of the current range asks for.
   int pointsForCurrentRange() const;
   QString monitorStatus() const { return m_monitorStatus; }
+  bool waterfallSwitch() const { return m_waterfallSwitch; }
+  bool minimumSwitch() const { return m_minimumSwitch; }
+  bool averageSwitch() const { return m_averageSwitch; }
+  bool occupancySwitch() const { return m_occupancySwitch; }
+  QString tvRasterRegion() const { return m_tvRasterRegion; }
 
   void setStartFreqStr(const QString &text);
   void setStopFreqStr(const QString &text);
@@ -72,6 +90,12 @@ public:
   // Kept within 100 ... 20000.
   void setSweepPoints(int points);
   void setMonitorStatus(const QString &status);
+  void setWaterfallSwitch(bool on);
+  void setMinimumSwitch(bool on);
+  void setAverageSwitch(bool on);
+  void setOccupancySwitch(bool on);
+  // Empty or a short lower-case word (a-z); anything else is refused with a log line.
+  void setTvRasterRegion(const QString &region);
 
   Q_INVOKABLE void updateScanStatus(QString value);
 
@@ -89,6 +113,11 @@ signals:
   void priorityFreqNumChanged();
   void sweepPointsChanged();
   void monitorStatusChanged();
+  void waterfallSwitchChanged();
+  void minimumSwitchChanged();
+  void averageSwitchChanged();
+  void occupancySwitchChanged();
+  void tvRasterRegionChanged();
 
   void singleScan();
   void continuousScan();
@@ -107,6 +136,7 @@ private:
   void initPriorityFreqNum(const QJsonObject &config);
   void initSweepPoints(const QJsonObject &config);
   void initMonitorStatus(const QJsonObject &config);
+  void initBandSwitches(const QJsonObject &config);
   void connectPersistence();
   static float getConfigFloatValue(const QJsonObject &object, const QString &key, float defaultValue);
   static void saveValue(const QString &key, const QJsonValue &value);
@@ -124,4 +154,9 @@ private:
   int m_priorityFreqNum = 10;
   int m_sweepPoints = SweepAxis::kDefaultSweepPoints;
   QString m_monitorStatus = QStringLiteral("auto");
+  bool m_waterfallSwitch = false;
+  bool m_minimumSwitch = false;
+  bool m_averageSwitch = false;
+  bool m_occupancySwitch = false;
+  QString m_tvRasterRegion;
 };

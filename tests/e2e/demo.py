@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The newcomer's demo without a display: the simulated analyser, the
 application with it as the remembered port, connect and sweep continuously by
-clicking the real buttons, a screenshot of the live chart, a clean end."""
+clicking the real buttons, a screenshot of the live chart, a clean end. The
+waterfall, the average trace and the European TV channel raster are switched
+on, and the sweeps run long enough for the keyed carrier (3 sweeps on, 7 off)
+to show as a dashed line in the waterfall."""
 
 import argparse
 import os
@@ -21,7 +24,8 @@ def main():
     session = Session(args.build, args.home)
     try:
         link = session.start_simulator("--seed", "3")
-        session.remember(serialPort={"portName": link}, peakSwitch=True, markSwitch=True)
+        session.remember(serialPort={"portName": link}, peakSwitch=True, markSwitch=True,
+                         waterfallSwitch=True, averageSwitch=True, tvRasterRegion="eu")
         session.start_application()
         session.click("connectButton")
         session.wait_for_log("Serial port is connected.", 10)
@@ -30,7 +34,7 @@ def main():
         for name in ("peakIcon", "peakIcon#2", "peakIcon#3", "valleyIcon#4"):
             if name in session.places:
                 session.click(name)
-        session.wait_for_log("Success to Get Points!", 20, count=6)
+        session.wait_for_log("Success to Get Points!", 60, count=30)
         session.screenshot(args.screenshot)
         session.click("stopScanButton")
         code = session.close_window()

@@ -261,11 +261,24 @@ def scene_levels(build_dir, seed, sweep, start_hz=450000000, stop_hz=950000000, 
     return levels
 
 
-def scene_carriers(build_dir, seed):
-    """The scene's wireless-microphone carriers as (MHz, dBm)."""
+def _carrier_lines(build_dir, seed):
     out = subprocess.run([os.path.join(build_dir, "tinysa-sim"), "--print-carriers", "--seed", str(seed)],
                          capture_output=True, text=True, check=True).stdout
-    return [(int(hz) / 1e6, float(dbm)) for hz, dbm in (line.split() for line in out.splitlines() if line.strip())]
+    return [line.split() for line in out.splitlines() if line.strip()]
+
+
+def scene_carriers(build_dir, seed):
+    """The scene's steady wireless-microphone carriers as (MHz, dBm)."""
+    return [(int(f[0]) / 1e6, float(f[1])) for f in _carrier_lines(build_dir, seed) if len(f) == 2]
+
+
+def scene_keyed_carrier(build_dir, seed):
+    """The scene's keyed sender as (MHz, dBm, on sweeps, period sweeps)."""
+    for f in _carrier_lines(build_dir, seed):
+        if len(f) == 4 and f[2] == "keyed":
+            on, period = f[3].split("/")
+            return int(f[0]) / 1e6, float(f[1]), int(on), int(period)
+    return None
 
 
 def read_csv(path):

@@ -698,9 +698,9 @@ void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() 
   QCOMPARE(menu->property("leftPadding").toReal(), 100.0);
   QCOMPARE(menu->property("topPadding").toReal(), 35.0);
   QQuickItem *content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-  QTRY_COMPARE(content->height(), 6.5 * kStripHeightPx);
+  QTRY_COMPARE(content->height(), 10.5 * kStripHeightPx);
   QCOMPARE(content->width(), 5.5 * kStripHeightPx);
-  for (const char *entry : {"图片", "CSV", "CSV(最大值)", "频率列表"})
+  for (const char *entry : {"图片", "CSV", "CSV(最大值)", "CSV(最小值)", "CSV(平均值)", "CSV(占用率)", "频率列表"})
     QVERIFY(findVisual(content, QStringLiteral("mediaMenuEntry_") + QString::fromUtf8(entry)));
 
   // Nothing to save: no dialog, and the user is told why.
@@ -730,17 +730,21 @@ void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() 
 void TestPresetsBox::saveAsMenu_csvAndMaxHold_writeTheirPoints() {
   MonitorModel::instance()->setLatestPoints(kSweep);
   MonitorModel::instance()->setPeakPoints({{433.925, -70.0}});
+  MonitorModel::instance()->setHeldTraces({{433.925, -101.0}}, {{433.925, -85.5}}, {{433.925, 30.0}});
   const struct {
     const char *entry;
     const char *file;
     QByteArray content;
   } cases[] = {{"CSV", "sweep.csv", "450.000,-92.000\n450.025,-91.500\n450.050,-90.000\n"},
-               {"CSV(最大值)", "peak.csv.max", "433.925,-70.000\n"}};
+               {"CSV(最大值)", "peak.csv.max", "433.925,-70.000\n"},
+               {"CSV(最小值)", "min.csv.min", "433.925,-101.000\n"},
+               {"CSV(平均值)", "avg.csv.avg", "433.925,-85.500\n"},
+               {"CSV(占用率)", "busy.csv.occupancy", "433.925,30.000\n"}};
   for (const auto &c : cases) {
     click(item(QStringLiteral("saveAsButton")));
     QTRY_VERIFY(isOpen(QStringLiteral("saveAsMenu")));
     QQuickItem *content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-    QTRY_COMPARE(content->height(), 6.5 * kStripHeightPx);
+    QTRY_COMPARE(content->height(), 10.5 * kStripHeightPx);
     const QString path = m_dir->filePath(QString::fromLatin1(c.file));
     FileDialogAnswer answer(path);
     click(findVisual(content, QStringLiteral("mediaMenuEntry_") + QString::fromUtf8(c.entry)));
@@ -751,7 +755,7 @@ void TestPresetsBox::saveAsMenu_csvAndMaxHold_writeTheirPoints() {
   }
   // The list keeps its current entry between openings.
   QQuickItem *content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-  QCOMPARE(content->property("currentIndex").toInt(), 2);
+  QCOMPARE(content->property("currentIndex").toInt(), 5);
 }
 
 void TestPresetsBox::saveAsMenu_picture_requestsThePng() {
@@ -759,7 +763,7 @@ void TestPresetsBox::saveAsMenu_picture_requestsThePng() {
   click(item(QStringLiteral("saveAsButton")));
   QTRY_VERIFY(isOpen(QStringLiteral("saveAsMenu")));
   QQuickItem *content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-  QTRY_COMPARE(content->height(), 6.5 * kStripHeightPx);
+  QTRY_COMPARE(content->height(), 10.5 * kStripHeightPx);
   // The chart answers the request with its save dialog; cancel it.
   FileDialogAnswer answer{QString()};
   click(findVisual(content, QStringLiteral("mediaMenuEntry_图片")));

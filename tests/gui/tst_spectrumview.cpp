@@ -12,6 +12,8 @@
 #include "common/SystemConfig.h"
 #include "device/FrameSeqModel.h"
 #include "plot/ChartGeometry.h"
+#include "plot/ChartPicture.h"
+#include "plot/WaterfallImage.h"
 #include "plot/FreqSpectrumView.h"
 #include "plot/RightButtonMenu.h"
 #include "results/VideoModel.h"
@@ -116,7 +118,16 @@ private slots:
   void addPoint_outsideThePlotAddsNothing_data();
   void addPoint_outsideThePlotAddsNothing();
   void menu_scaleTopAndStartEntries();
-  void png_hasThePlotSize();
+  void png_isTheChartAsShownWithACaption();
+
+  void band_allSwitchesOff_rendersAsToday();
+  void band_switchesRememberedAndOffByDefault();
+  void heldTraces_minimumAverageOccupancyDrawnPublishedAndCleared();
+  void waterfall_rowHoldsTheSweepsLevelsAtTheirFrequencies();
+  void waterfall_alignedWithTheSpectrumAtEveryZoom_data();
+  void waterfall_alignedWithTheSpectrumAtEveryZoom();
+  void waterfall_trackerShowsFrequencyTimeAndLevel();
+  void raster_channelEdgesAndForbiddenRangesAtTheirFrequencies();
 
 private:
   FreqSpectrumView *view() const;
@@ -129,6 +140,10 @@ private:
   ChartGeometry::AxisEdges edges() const;
   void setFrequencyRange(double lower, double upper);
   void setLevelRange(double lower, double upper);
+  // Ten sweeps with a carrier at point `first`, then ten with one at point `second`.
+  void feedTwoCarrierBlocks(int first, int second);
+  // The colour of the waterfall at a frequency and row.
+  QColor waterfallPixel(const QImage &image, double mhz, int row) const;
 
   std::unique_ptr<DeclarativeWindow> m_page;
 };
@@ -152,6 +167,11 @@ void TestSpectrumView::init() {
   settings->setMarkPriorityFreq(false);
   settings->setMarkSwitch(false);
   settings->setPeakSwitch(true);
+  settings->setWaterfallSwitch(false);
+  settings->setMinimumSwitch(false);
+  settings->setAverageSwitch(false);
+  settings->setOccupancySwitch(false);
+  settings->setTvRasterRegion(QString());
   settings->setStartFreqStr(QStringLiteral("450.000"));
   settings->setStopFreqStr(QStringLiteral("950.000"));
   settings->setLowerDbmStr(QStringLiteral("-110"));
@@ -1149,16 +1169,245 @@ void TestSpectrumView::menu_scaleTopAndStartEntries() {
   QCOMPARE(FreqScanSetModel::instance()->startFreqStr(), QString::number(view()->xMin(), 'f', 3));
 }
 
-void TestSpectrumView::png_hasThePlotSize() {
-  feed(sweep());
+void TestSpectrumView::png_isTheChartAsShownWithACaption() {
+  FreqScanSetModel *settings = FreqScanSetModel::instance();
+  settings->setWaterfallSwitch(true);
+  settings->setTvRasterRegion(QStringLiteral("eu"));
+  view()->setAnalyserModel(QStringLiteral("tinySA Ultra"));
+  feedTwoCarrierBlocks(300, 700);
+  MonitorModel::instance()->appendManualMonitorPoint(600.0, -50.0);
   QTemporaryDir dir(orvik::test::homePath() + QStringLiteral("/png-XXXXXX"));
   QVERIFY(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("chart.png"));
-  const QSize plotSize = view()->customPlot()->size();
-  QVERIFY(view()->savePngFile(path, plotSize.width(), plotSize.height()));
-  QCOMPARE(QImage(path).size(), plotSize);
-  QVERIFY(!view()->savePngFile(dir.filePath(QStringLiteral("missing/chart.png")), plotSize.width(),
-                               plotSize.height()));
+  const QSize shown(qRound(view()->width()), qRound(view()->height()));
+  QVERIFY(view()->savePngFile(path, shown.width(), shown.height()));
+  const QImage png(path);
+  QCOMPARE(png.size(), QSize(shown.width(), shown.height() + ChartPicture::kCaptionHeightPx));
+
+  // The overlays the chart paints: the manual point's white square, the
+  // forbidden 700 MHz uplink (703-733 MHz) tinted red (mid-channel, off the
+  // channel edges), the waterfall's carrier in its colour.
+  // (The point took the latest sweep's level there, the noise floor.)
+  const double manualX = view()->coordinateToPixelX(600.0);
+  QCOMPARE(pixel(png, manualX + 7, view()->coordinateToPixelY(-100.0) + 7), QColor(Qt::white));
+  const QColor forbidden = pixel(png, view()->coordinateToPixelX(722.0), view()->coordinateToPixelY(-20.0));
+  QVERIFY2(forbidden.red() > forbidden.green() + 20 && forbidden.red() > forbidden.blue() + 20,
+           qPrintable(describe(forbidden)));
+  QVERIFY(near(waterfallPixel(png, 450.0 + 0.5 * 700, 5), QColor(WaterfallImage::levelColour(-30, -110, 0)), 8));
+
+  // The caption strip below: its background, and text in it.
+  const int captionTop = shown.height();
+  QCOMPARE(png.pixelColor(shown.width() - 2, captionTop + 2), ChartPicture::kCaptionBackground);
+  int bright = 0;
+  for (int y = captionTop; y < png.height(); ++y)
+    for (int x = 0; x < shown.width() / 2; ++x)
+      bright += png.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+  QVERIFY2(bright > 50, qPrintable(QString::number(bright)));
+  QVERIFY(ChartPicture::captionText(450, 950, QDateTime(), QStringLiteral("tinySA Ultra")).contains("tinySA Ultra"));
+
+  QVERIFY(!view()->savePngFile(dir.filePath(QStringLiteral("missing/chart.png")), shown.width(), shown.height()));
+}
+
+// ---- the band over time --------------------------------------------------------
+
+void TestSpectrumView::feedTwoCarrierBlocks(int first, int second) {
+  for (int k = 0; k < 10; ++k)
+    feed(sweep(kPoints, {{first, -30}}));
+  for (int k = 0; k < 10; ++k)
+    feed(sweep(kPoints, {{second, -30}}));
+}
+
+QColor TestSpectrumView::waterfallPixel(const QImage &image, double mhz, int row) const {
+  FreqSpectrumView *v = view();
+  const QRectF area = v->band().waterfallRect(v->bandFrame());
+  const double rowHeight = area.height() / v->band().history().maxRows();
+  // The middle of the row, at the frequency's column.
+  return pixel(image, v->coordinateToPixelX(mhz), area.top() + (row + 0.5) * rowHeight);
+}
+
+void TestSpectrumView::band_allSwitchesOff_rendersAsToday() {
+  feed(sweep(kPoints, {{500, -40}}));
+  const ChartGeometry::AxisEdges before = edges();
+  const QImage today = render();
+
+  FreqScanSetModel *settings = FreqScanSetModel::instance();
+  settings->setWaterfallSwitch(true);
+  settings->setMinimumSwitch(true);
+  settings->setAverageSwitch(true);
+  settings->setOccupancySwitch(true);
+  settings->setTvRasterRegion(QStringLiteral("cn"));
+  QVERIFY(edges().bottom < before.bottom);  // the waterfall took room
+  QVERIFY(edges().right < before.right);    // the occupancy axis took room
+  QVERIFY(render() != today);
+
+  settings->setWaterfallSwitch(false);
+  settings->setMinimumSwitch(false);
+  settings->setAverageSwitch(false);
+  settings->setOccupancySwitch(false);
+  settings->setTvRasterRegion(QString());
+  QCOMPARE(edges().bottom, before.bottom);
+  QCOMPARE(edges().right, before.right);
+  QVERIFY(render() == today);
+}
+
+void TestSpectrumView::band_switchesRememberedAndOffByDefault() {
+  FreqScanSetModel *settings = FreqScanSetModel::instance();
+  const struct {
+    const char *key;
+    bool (FreqScanSetModel::*get)() const;
+    void (FreqScanSetModel::*set)(bool);
+  } switches[] = {{"waterfallSwitch", &FreqScanSetModel::waterfallSwitch, &FreqScanSetModel::setWaterfallSwitch},
+                  {"minimumSwitch", &FreqScanSetModel::minimumSwitch, &FreqScanSetModel::setMinimumSwitch},
+                  {"averageSwitch", &FreqScanSetModel::averageSwitch, &FreqScanSetModel::setAverageSwitch},
+                  {"occupancySwitch", &FreqScanSetModel::occupancySwitch, &FreqScanSetModel::setOccupancySwitch}};
+  for (const auto &s : switches) {
+    QVERIFY(!(settings->*s.get)());
+    (settings->*s.set)(true);
+    QCOMPARE(SystemConfig::instance()->readConfigInfo().value(QString::fromLatin1(s.key)).toBool(), true);
+    (settings->*s.set)(false);
+    QCOMPARE(SystemConfig::instance()->readConfigInfo().value(QString::fromLatin1(s.key)).toBool(), false);
+  }
+  settings->setTvRasterRegion(QStringLiteral("jp"));
+  QCOMPARE(SystemConfig::instance()->readConfigInfo().value(QStringLiteral("tvRasterRegion")).toString(), "jp");
+  QCOMPARE(view()->band().region()->name, QStringLiteral("日本"));
+  // Not a region id: refused, the choice stays.
+  settings->setTvRasterRegion(QStringLiteral("../../x"));
+  QCOMPARE(settings->tvRasterRegion(), QStringLiteral("jp"));
+  // An id without a table: nothing drawn.
+  settings->setTvRasterRegion(QStringLiteral("zz"));
+  QVERIFY(!view()->band().region());
+}
+
+void TestSpectrumView::heldTraces_minimumAverageOccupancyDrawnPublishedAndCleared() {
+  FreqScanSetModel *settings = FreqScanSetModel::instance();
+  settings->setMinimumSwitch(true);
+  settings->setAverageSwitch(true);
+  settings->setOccupancySwitch(true);
+  // Point 200 is busy in 3 of 10 sweeps; points 300-340 in all, at -60 ... -69.
+  for (int k = 0; k < 10; ++k) {
+    QMap<int, int> levels{{200, k < 3 ? -40 : -100}};
+    for (int i = 300; i <= 340; ++i)
+      levels.insert(i, -60 - k);
+    feed(sweep(kPoints, levels));
+  }
+  const SweepTraces &traces = view()->traces();
+  QCOMPARE(traces.minimum()[300].y(), -69.0);
+  QCOMPARE(traces.average()[300].y(), -64.5);
+  QCOMPARE(traces.average()[200].y(), (3 * -40.0 + 7 * -100.0) / 10);
+  const QVector<QPointF> occupancy = view()->band().occupancy().percent();
+  QCOMPARE(occupancy[200].y(), 30.0);
+  QCOMPARE(occupancy[300].y(), 100.0);
+  QCOMPARE(occupancy[100].y(), 0.0);
+
+  ChartTraceGraphs &graphs = view()->traceGraphs();
+  QCOMPARE(graphs.minimum().data()->size(), kPoints);
+  QCOMPARE(graphs.average().data()->at(300)->value, -64.5);
+  QCOMPARE(graphs.occupancy().data()->at(200)->value, 30.0);
+  QVERIFY(graphs.occupancyAxis()->visible());
+  QCOMPARE(MonitorModel::instance()->minimumPoints(), traces.minimum());
+  QCOMPARE(MonitorModel::instance()->averagePoints(), traces.average());
+  QCOMPARE(MonitorModel::instance()->occupancyPoints(), occupancy);
+
+  // Drawn in their own colours: the average (light grey) at its level in the
+  // middle of points 300-340, where no other trace passes.
+  const QImage image = render();
+  const QColor average = pixel(image, view()->coordinateToPixelX(610.0), view()->coordinateToPixelY(-64.5));
+  QVERIFY2(average.lightness() > 100 && std::abs(average.red() - average.blue()) < 20
+               && std::abs(average.green() - average.blue()) < 20,
+           qPrintable(describe(average)));
+
+  // Cleared with the max-hold.
+  emit settings->clearPeakPoints();
+  QVERIFY(view()->traces().minimum().isEmpty());
+  QCOMPARE(view()->band().occupancy().sweeps(), 0);
+  QVERIFY(MonitorModel::instance()->occupancyPoints().isEmpty());
+  QVERIFY(graphs.average().data()->isEmpty());
+}
+
+void TestSpectrumView::waterfall_rowHoldsTheSweepsLevelsAtTheirFrequencies() {
+  FreqScanSetModel::instance()->setWaterfallSwitch(true);
+  feedTwoCarrierBlocks(300, 700);
+  const QImage image = render();
+  const QColor carrier(WaterfallImage::levelColour(-30, -110, 0));
+  const QColor noise(WaterfallImage::levelColour(-100, -110, 0));
+  // Newest on top: rows 0-9 hold the carrier at point 700 (800 MHz), rows 10-19 at point 300 (600 MHz).
+  for (int row : {3, 6}) {
+    QVERIFY2(near(waterfallPixel(image, 800.0, row), carrier, 8), qPrintable(describe(waterfallPixel(image, 800.0, row))));
+    QVERIFY(near(waterfallPixel(image, 600.0, row), noise, 8));
+  }
+  for (int row : {13, 16}) {
+    QVERIFY(near(waterfallPixel(image, 600.0, row), carrier, 8));
+    QVERIFY(near(waterfallPixel(image, 800.0, row), noise, 8));
+  }
+  // Below the rows measured so far: black.
+  QCOMPARE(waterfallPixel(image, 600.0, 100), QColor(Qt::black));
+}
+
+void TestSpectrumView::waterfall_alignedWithTheSpectrumAtEveryZoom_data() {
+  QTest::addColumn<double>("lower");
+  QTest::addColumn<double>("upper");
+  QTest::newRow("whole band") << 450.0 << 950.0;
+  QTest::newRow("zoomed") << 780.0 << 830.0;
+  QTest::newRow("panned") << 700.0 << 900.0;
+}
+
+void TestSpectrumView::waterfall_alignedWithTheSpectrumAtEveryZoom() {
+  QFETCH(double, lower);
+  QFETCH(double, upper);
+  FreqScanSetModel::instance()->setWaterfallSwitch(true);
+  // The current trace alone, not the max-hold over it.
+  FreqScanSetModel::instance()->setPeakSwitch(false);
+  feedTwoCarrierBlocks(300, 700);
+  setFrequencyRange(lower, upper);
+  const QImage image = render();
+  // The carrier's column: the spectrum's peak and the waterfall's bright row at one x.
+  const double x = view()->coordinateToPixelX(800.0);
+  const QRectF area = view()->band().waterfallRect(view()->bandFrame());
+  QCOMPARE(area.left(), edges().left);
+  QCOMPARE(area.right(), edges().right);
+  QVERIFY(near(waterfallPixel(image, 800.0, 5), QColor(WaterfallImage::levelColour(-30, -110, 0)), 8));
+  // 12 pixels beside it: the noise floor in both.
+  const double beside = view()->pixelToCoordinateX(x + 12);
+  QVERIFY(near(waterfallPixel(image, beside, 5), QColor(WaterfallImage::levelColour(-100, -110, 0)), 8));
+  bool peakDrawn = false;
+  for (int dx = -1; dx <= 1; ++dx)
+    peakDrawn = peakDrawn || near(pixel(image, x + dx, view()->coordinateToPixelY(-32.0)), QColor("#80ff80"), 60);
+  QVERIFY(peakDrawn);
+}
+
+void TestSpectrumView::waterfall_trackerShowsFrequencyTimeAndLevel() {
+  FreqScanSetModel::instance()->setWaterfallSwitch(true);
+  feedTwoCarrierBlocks(300, 700);
+  const QRectF area = view()->band().waterfallRect(view()->bandFrame());
+  const double rowHeight = area.height() / view()->band().history().maxRows();
+  hover(QPointF(view()->coordinateToPixelX(600.0), area.top() + 15.5 * rowHeight));
+  const QString text = view()->band().hoverText();
+  // The pointer's pixel column, within half a pixel (0.25 MHz) of the carrier.
+  QVERIFY2(std::abs(text.section(QStringLiteral("MHz"), 0, 0).toDouble() - 600.0) <= 0.5, qPrintable(text));
+  QVERIFY2(text.endsWith(QStringLiteral("\n-30dBm")), qPrintable(text));
+  const QString time = text.section('\n', 1, 1);
+  QVERIFY2(QTime::fromString(time, QStringLiteral("HH:mm:ss")).isValid(), qPrintable(time));
+  // Over the spectrum: no waterfall tracker.
+  hover(QPointF(view()->coordinateToPixelX(600.0), edges().top + 20));
+  QVERIFY(view()->band().hoverText().isEmpty());
+}
+
+void TestSpectrumView::raster_channelEdgesAndForbiddenRangesAtTheirFrequencies() {
+  FreqScanSetModel::instance()->setTvRasterRegion(QStringLiteral("us"));
+  const QImage plain = [this] {
+    FreqScanSetModel::instance()->setTvRasterRegion(QString());
+    return render();
+  }();
+  FreqScanSetModel::instance()->setTvRasterRegion(QStringLiteral("us"));
+  const QImage image = render();
+  const double y = (edges().top + edges().bottom) / 2 + 13;
+  // The edge between channels 20 and 21 (512 MHz) is lighter than the plain chart there.
+  const double edge = std::floor(view()->coordinateToPixelX(512.0));
+  QVERIFY(pixel(image, edge, y).lightness() > pixel(plain, edge, y).lightness());
+  // The 600 MHz downlink (617-652 MHz) tinted red, the guard band below it (614-617) not.
+  const QColor downlink = pixel(image, view()->coordinateToPixelX(640.0) + 0.5, y);
+  QVERIFY2(downlink.red() > downlink.green() + 20, qPrintable(describe(downlink)));
+  QCOMPARE(pixel(image, view()->coordinateToPixelX(615.5), y), pixel(plain, view()->coordinateToPixelX(615.5), y));
 }
 
 ORVIK_TEST_MAIN(TestSpectrumView)

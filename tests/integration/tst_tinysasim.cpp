@@ -876,9 +876,46 @@ private slots:
       });
       const bool nearCarrier = std::any_of(carriers.begin(), carriers.end(),
                                            [f](const SceneCarrier &c) { return std::abs(c.frequencyHz - f) < 1.5e6; });
-      if (!nearChannel && !nearCarrier)
+      // Sweep 0 is one the keyed sender is on in.
+      const bool nearKeyed = std::abs(sceneKeyedCarrier(seed).frequencyHz - f) < 1.5e6;
+      if (!nearChannel && !nearCarrier && !nearKeyed)
         QVERIFY2(levels[i] < -90, qPrintable(QStringLiteral("%1 MHz: %2").arg(f / 1e6).arg(levels[i])));
     }
+  }
+
+  void scene_keyedCarrierFollowsItsPattern_data() { scene_hasFloorCarriersAndChannels_data(); }
+
+  // The keyed sender shows at its level in the sweeps its pattern keys it on
+  // and not at all in the others, away from every other sender.
+  void scene_keyedCarrierFollowsItsPattern() {
+    QFETCH(quint64, seed);
+    SceneConfig scene;
+    scene.seed = seed;
+    const SceneKeyedCarrier keyed = sceneKeyedCarrier(seed);
+    QCOMPARE(keyed.onSweeps, kKeyedOnSweeps);
+    QCOMPARE(keyed.periodSweeps, kKeyedPeriodSweeps);
+    QVERIFY(keyed.frequencyHz >= 470e6 && keyed.frequencyHz <= 940e6);
+    for (const SceneCarrier &carrier : sceneCarriers(seed))
+      QVERIFY(std::abs(carrier.frequencyHz - keyed.frequencyHz) >= 1e6);
+    for (const SceneChannel &channel : sceneChannels(seed))
+      QVERIFY(keyed.frequencyHz < channel.lowHz - 1e6 || keyed.frequencyHz > channel.highHz + 1e6);
+    int onCount = 0;
+    for (quint64 sweep = 0; sweep < quint64(2 * kKeyedPeriodSweeps); ++sweep) {
+      const bool on = sweep % kKeyedPeriodSweeps < quint64(kKeyedOnSweeps);
+      QCOMPARE(keyedCarrierOn(keyed, sweep), on);
+      onCount += on ? 1 : 0;
+      const QVector<double> levels = sceneLevelsDbm(scene, sweep, kBandStartHz, kBandStopHz, kBandPoints);
+      double peak = -200;
+      for (int i = 0; i < kBandPoints; ++i) {
+        if (std::abs(double(pointFrequencyHz(kBandStartHz, kBandStopHz, kBandPoints, i)) - keyed.frequencyHz) <= 250e3)
+          peak = std::max(peak, levels[i]);
+      }
+      if (on)
+        QVERIFY2(std::abs(peak - keyed.levelDbm) < 4.5, qPrintable(QString::number(peak)));
+      else
+        QVERIFY2(peak < -90, qPrintable(QString::number(peak)));
+    }
+    QCOMPARE(onCount, 2 * kKeyedOnSweeps);
   }
 
   void scene_naturallyCarriesFrameAndLineBytes() {

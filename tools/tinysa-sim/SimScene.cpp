@@ -22,6 +22,7 @@ enum Salt : quint64 {
   kSaltChannelFlicker,
   kSaltCarrierFlicker,
   kSaltForcedPosition,
+  kSaltKeyedFrequency,
 };
 
 constexpr double kPi = 3.14159265358979323846;
@@ -126,6 +127,28 @@ QVector<SceneCarrier> sceneCarriers(quint64 seed) {
   return carriers;
 }
 
+SceneKeyedCarrier sceneKeyedCarrier(quint64 seed) {
+  const QVector<SceneChannel> channels = sceneChannels(seed);
+  const QVector<SceneCarrier> carriers = sceneCarriers(seed);
+  const qint64 gridSlots = qint64((kCarrierHighHz - kCarrierLowHz) / kCarrierGridHz);
+  SceneKeyedCarrier keyed;
+  keyed.levelDbm = kKeyedCarrierDbm;
+  keyed.onSweeps = kKeyedOnSweeps;
+  keyed.periodSweeps = kKeyedPeriodSweeps;
+  // The guard is kept within a few attempts; the last attempt's place is a
+  // fallback that a scene of 10 carriers and 4 channels never reaches.
+  for (int attempt = 0; attempt < kMaxCarrierAttempts; ++attempt) {
+    const quint64 h = rnd::hash(seed, kSaltKeyedFrequency, quint64(attempt));
+    keyed.frequencyHz = kCarrierLowHz + kCarrierGridHz * double(rnd::between(h, 0, gridSlots));
+    if (keepsGuard(channels, carriers, keyed.frequencyHz)) break;
+  }
+  return keyed;
+}
+
+bool keyedCarrierOn(const SceneKeyedCarrier &carrier, quint64 sweepIndex) {
+  return carrier.periodSweeps > 0 && sweepIndex % quint64(carrier.periodSweeps) < quint64(carrier.onSweeps);
+}
+
 QVector<quint16> sceneRawValues(const SceneConfig &config, quint64 sweepIndex, qint64 startHz, qint64 stopHz,
                                 int points) {
   QVector<quint16> raws;
@@ -133,7 +156,10 @@ QVector<quint16> sceneRawValues(const SceneConfig &config, quint64 sweepIndex, q
   raws.reserve(points);
   const quint64 seed = config.seed;
   const QVector<SceneChannel> channels = sceneChannels(seed);
-  const QVector<SceneCarrier> carriers = sceneCarriers(seed);
+  QVector<SceneCarrier> carriers = sceneCarriers(seed);
+  // The keyed sender joins the others for the sweeps it is on, with their flicker.
+  const SceneKeyedCarrier keyed = sceneKeyedCarrier(seed);
+  if (keyedCarrierOn(keyed, sweepIndex)) carriers.append(SceneCarrier{keyed.frequencyHz, keyed.levelDbm});
   const double stepHz = double(stopHz - startHz) / points;
   // The resolution filter follows the point spacing, as the analyser's automatic RBW does,
   // so a narrow carrier shows at its level unless the points are sparser than the widest filter.

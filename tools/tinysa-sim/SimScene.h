@@ -44,6 +44,17 @@ struct SceneCarrier {
   double levelDbm = 0;
 };
 
+// The one sender of the scene that keys on and off: a talkback or a
+// microphone switched at cues. It is on in sweep k when k mod periodSweeps <
+// onSweeps (sweeps 0-2 on, 3-9 off, 10-12 on, ...), so a waterfall shows it as
+// a dashed line and its occupancy is onSweeps / periodSweeps.
+struct SceneKeyedCarrier {
+  double frequencyHz = 0;
+  double levelDbm = 0;
+  int onSweeps = 0;
+  int periodSweeps = 1;
+};
+
 struct SceneChannel {
   double lowHz = 0;
   double highHz = 0;
@@ -57,6 +68,9 @@ constexpr double kChannelDbm = -60.0;
 constexpr double kChannelWidthHz = 8e6;
 constexpr qint64 kMaxFrequencyHz = 4294967295LL;  // the firmware's frequencies are unsigned 32-bit
 constexpr int kMaxPoints = 100000;
+constexpr double kKeyedCarrierDbm = -45.0;
+constexpr int kKeyedOnSweeps = 3;
+constexpr int kKeyedPeriodSweeps = 10;
 
 // Level in dBm of a raw value: its two bytes are a signed 16-bit number of
 // 1/32 dB above the zero level (cmd_scanraw sends the low and high byte of an int).
@@ -79,6 +93,11 @@ qint64 pointFrequencyHz(qint64 startHz, qint64 stopHz, int points, int index);
 // The fixed part of the scene for a seed: wireless-microphone carriers and DTV channels.
 QVector<SceneCarrier> sceneCarriers(quint64 seed);
 QVector<SceneChannel> sceneChannels(quint64 seed);
+// The keyed sender for a seed: on the 25 kHz grid between 470 and 940 MHz, at
+// least 1 MHz from the channels and the other carriers.
+SceneKeyedCarrier sceneKeyedCarrier(quint64 seed);
+// Whether it sends during sweep `sweepIndex`.
+bool keyedCarrierOn(const SceneKeyedCarrier &carrier, quint64 sweepIndex);
 
 // The raw values of sweep `sweepIndex` (0 = the first frame the simulator sends).
 QVector<quint16> sceneRawValues(const SceneConfig &config, quint64 sweepIndex, qint64 startHz, qint64 stopHz,

@@ -199,6 +199,10 @@ int main(int argc, char *argv[]) {
     case ParseOutcome::PrintCarriers: {
       for (const SceneCarrier &carrier : sceneCarriers(options.device.scene.seed))
         std::printf("%lld %.3f\n", static_cast<long long>(std::llround(carrier.frequencyHz)), carrier.levelDbm);
+      // The keyed sender: "<Hz> <dBm> keyed <on>/<period>", on in sweeps k with k mod period < on.
+      const SceneKeyedCarrier keyed = sceneKeyedCarrier(options.device.scene.seed);
+      std::printf("%lld %.3f keyed %d/%d\n", static_cast<long long>(std::llround(keyed.frequencyHz)), keyed.levelDbm,
+                  keyed.onSweeps, keyed.periodSweeps);
       return 0;
     }
     case ParseOutcome::PrintScene: {

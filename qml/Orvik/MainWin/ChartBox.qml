@@ -53,6 +53,8 @@ BaseBackground {
             autoScanPaused: freqScanSetModel.autoMonitor
                             && serialPortModel.connectState !== SerialPortModel.CONNECTED
             markPriorityFrequencyVisible: freqScanSetModel.markPriorityFreq
+            // For the caption of saved pictures; pages without a device link show none.
+            analyserModel: typeof serialPortModel !== "undefined" ? serialPortModel.analyserModel : ""
             Component.onCompleted: initCustomPlot()
         }
     }

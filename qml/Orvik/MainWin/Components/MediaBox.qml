@@ -70,7 +70,8 @@ BaseBackground {
         id: saveAsMenu
         objectName: "saveAsMenu"
         width: 5.5 * root.stripHeight + 200
-        height: root.width
+        // Tall enough for every entry: a press below the pop-up would not reach them.
+        height: topPadding + saveAsContent.fullHeight
         topPadding: 35
         leftPadding: 100
         z: 3
@@ -80,8 +81,8 @@ BaseBackground {
             id: saveAsContent
             objectName: "saveAsMenuContent"
             width: 5.5 * root.stripHeight
-            fullHeight: 6.5 * root.stripHeight
-            entries: ["图片", "CSV", "CSV(最大值)", "频率列表"]
+            fullHeight: 10.5 * root.stripHeight
+            entries: ["图片", "CSV", "CSV(最大值)", "CSV(最小值)", "CSV(平均值)", "CSV(占用率)", "频率列表"]
             onEntryClicked: {
                 saveAsMenu.close()
                 currentIndex = index
@@ -91,6 +92,13 @@ BaseBackground {
                     resModel.saveCsv("Veltro_%1.csv", monitorModel.latestPoints)
                 else if (text === "CSV(最大值)")
                     resModel.saveCsv("Veltro_%1.csv.max", monitorModel.peakPoints)
+                else if (text === "CSV(最小值)")
+                    resModel.saveCsv("Veltro_%1.csv.min", monitorModel.minimumPoints)
+                else if (text === "CSV(平均值)")
+                    resModel.saveCsv("Veltro_%1.csv.avg", monitorModel.averagePoints)
+                else if (text === "CSV(占用率)")
+                    // Frequency and percent of the sweeps since the last clear.
+                    resModel.saveCsv("Veltro_%1.csv.occupancy", monitorModel.occupancyPoints)
                 else if (text === "频率列表")
                     resModel.saveFrequencyList("Veltro_%1_freq.csv")
             }

@@ -2,7 +2,10 @@ import QtQuick 2.15
 import MyModel 1.0
 import Orvik.MainWin.Common 1.0
 
-// The peak-hold curve and the monitoring mode. In the one-click mode it
+// The chart's curves, the TV channel raster and the monitoring mode. The
+// curve drop-down picks which curve the switch beside it shows or hides (the
+// max-hold, minimum, average, occupancy or the waterfall); the clear button
+// starts every held curve and the occupancy again. In the one-click mode it
 // starts a one-click scan through its two dialogs and counts the scan's five
 // minutes down.
 BaseBackground {
@@ -40,33 +43,60 @@ BaseBackground {
         smooth: true
     }
 
-    readonly property real rowHeight: Math.min(root.height * 0.28, 30)
+    readonly property real rowHeight: Math.min(root.height * 0.24, 30)
     readonly property real comboWidth: root.width * 0.45
 
-    // ---- peak curve ----------------------------------------------------------
+    // The curve drop-down's entries, in order, and the switch of each.
+    readonly property var curveNames: ["峰值曲线", "最小曲线", "平均曲线", "占用率", "瀑布图"]
+    function curveShown(index) {
+        switch (index) {
+        case 1: return freqScanSetModel.minimumSwitch
+        case 2: return freqScanSetModel.averageSwitch
+        case 3: return freqScanSetModel.occupancySwitch
+        case 4: return freqScanSetModel.waterfallSwitch
+        default: return freqScanSetModel.peakSwitch
+        }
+    }
+    function setCurveShown(index, on) {
+        switch (index) {
+        case 1: freqScanSetModel.minimumSwitch = on; break
+        case 2: freqScanSetModel.averageSwitch = on; break
+        case 3: freqScanSetModel.occupancySwitch = on; break
+        case 4: freqScanSetModel.waterfallSwitch = on; break
+        default: freqScanSetModel.peakSwitch = on
+        }
+    }
+
+    // The TV channel rasters: the shown names and the stored region ids.
+    readonly property var rasterNames: ["无频道栅格", "中国频道", "欧洲频道", "美国频道", "日本频道", "澳大利亚频道"]
+    readonly property var rasterIds: ["", "cn", "eu", "us", "jp", "au"]
+
+    // ---- curves --------------------------------------------------------------
 
     Item {
         id: peakRow
         x: root.width * 0.05
-        y: root.height * 0.25 - root.rowHeight / 2
+        y: root.height * 0.2 - root.rowHeight / 2
         width: root.width * 0.9
         height: root.rowHeight
 
         GeneralCombox {
+            id: curveCombox
             objectName: "peakCurveCombox"
             width: root.comboWidth
             height: parent.height
-            model: ["峰值曲线"]
+            model: root.curveNames
         }
 
         PicButton {
             objectName: "peakToggleButton"
+            readonly property bool shown: root.curveShown(curveCombox.currentIndex)
             x: root.width * 0.5
             width: root.width * 0.18
             height: parent.height
-            iconSource: freqScanSetModel.peakSwitch ? "qrc:/res/track_peak_icon_on.png" : "qrc:/res/track_peak_icon_off.png"
-            down: freqScanSetModel.peakSwitch
-            onClicked: freqScanSetModel.peakSwitch = !freqScanSetModel.peakSwitch
+            iconSource: shown ? "qrc:/res/track_peak_icon_on.png" : "qrc:/res/track_peak_icon_off.png"
+            down: shown
+            onClicked: root.setCurveShown(curveCombox.currentIndex, !shown)
         }
 
         PicButton {
@@ -79,12 +109,33 @@ BaseBackground {
         }
     }
 
+    // ---- TV channel raster ---------------------------------------------------
+
+    Item {
+        id: rasterRow
+        x: root.width * 0.05
+        y: root.height * 0.5 - root.rowHeight / 2
+        width: root.width * 0.9
+        height: root.rowHeight
+
+        GeneralCombox {
+            id: rasterCombox
+            objectName: "tvRasterCombox"
+            // Narrower than the row: the panel's middle stays clear.
+            width: root.width * 0.4
+            height: parent.height
+            model: root.rasterNames
+            Component.onCompleted: currentIndex = Math.max(0, root.rasterIds.indexOf(freqScanSetModel.tvRasterRegion))
+            onActivated: freqScanSetModel.tvRasterRegion = root.rasterIds[index]
+        }
+    }
+
     // ---- monitoring mode -----------------------------------------------------
 
     Item {
         id: modeRow
         x: root.width * 0.05
-        y: root.height * 0.7 - root.rowHeight / 2
+        y: root.height * 0.8 - root.rowHeight / 2
         width: root.width * 0.9
         height: root.rowHeight
 
