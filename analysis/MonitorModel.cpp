@@ -133,6 +133,7 @@ void MonitorModel::updateCompatibleModel(const QVector<QPointF> &points) {
   // The search shares the sweep's time with everything else done per sweep.
   request.searchBudget = Coordination::kPerSweepSearchBudget;
   request.perturbations = Coordination::kPerSweepPerturbations;
+  request.exactBudget = Coordination::kPerSweepExactBudget;
   const Coordination::Result result = Coordination::coordinate(request);
   LOG_INFO(QStringLiteral("Intermodulation-compatible set: %1 asked, %2 fit (first-fit %3).")
                .arg(request.count)

@@ -12,6 +12,8 @@
 // Counters: channels found and first-fit's count for the same request.
 
 #include "coordination/Coordination.h"
+#include "coordination/Plan.h"
+#include "coordination/PlanSolver.h"
 #include "coordination/ScanCsv.h"
 #include "results/CsvFormat.h"
 #include "tools/tinysa-sim/SimScene.h"
@@ -154,6 +156,7 @@ void BM_SweepRebuildWindow8MHz_16ch(benchmark::State &state) {
   Coordination::Request request = requestOf(holdOf(quint64(state.range(0))), 600.0, 608.0, 16);
   request.searchBudget = Coordination::kPerSweepSearchBudget;
   request.perturbations = Coordination::kPerSweepPerturbations;
+  request.exactBudget = Coordination::kPerSweepExactBudget;
   int channels = 0;
   int firstFit = 0;
   for (auto _ : state) {
@@ -165,6 +168,40 @@ void BM_SweepRebuildWindow8MHz_16ch(benchmark::State &state) {
   setCounters(state, channels, firstFit);
 }
 BENCHMARK(BM_SweepRebuildWindow8MHz_16ch)->DenseRange(1, kSeeds)->Unit(benchmark::kMillisecond);
+
+// --- a plan of three groups -------------------------------------------------
+
+// In-ear monitors, handhelds (with two fixed frequencies and an excluded TV
+// channel beside them) and digital microphones: 40 channels asked in all,
+// from a 20,000-point scan of 450-950 MHz read from its file's text.
+void BM_Plan_3groups_40ch_20000points(benchmark::State &state) {
+  tinysasim::SceneConfig config;
+  config.seed = quint64(state.range(0));
+  constexpr int kPoints = 20000;
+  const QVector<double> levels = tinysasim::sceneLevelsDbm(config, 0, kBandStartHz, kBandStopHz, kPoints);
+  QVector<QPointF> points;
+  for (int i = 0; i < levels.size(); ++i)
+    points.append(QPointF(tinysasim::pointFrequencyHz(kBandStartHz, kBandStopHz, kPoints, i) / 1e6, levels[i]));
+  const QByteArray file = CsvFormat::formatPoints(points).toUtf8();
+  const Coordination::Plan plan = Coordination::parsePlan(R"({
+    "exclude": [{"start": 600.0, "stop": 608.0}], "fixed": [612.350, 614.100],
+    "groups": [
+      {"name": "IEM", "count": 12, "start": 470, "stop": 516, "stepKhz": 25, "profile": "generic-in-ear", "backups": 2},
+      {"name": "HH", "count": 16, "start": 606, "stop": 630, "stepKhz": 125, "profile": "generic-analog-handheld", "backups": 2},
+      {"name": "DIG", "count": 12, "start": 694, "stop": 750, "stepKhz": 25, "profile": "generic-digital", "backups": 2}]})")
+                                          .plan;
+  int channels = 0;
+  int firstFit = 0;
+  for (auto _ : state) {
+    const ScanCsv::ReadResult scan = ScanCsv::read(file);
+    const Coordination::PlanResult result = Coordination::solvePlan(plan, scan.points);
+    channels = result.channelCount();
+    firstFit = result.firstFitCount;
+    benchmark::ClobberMemory();
+  }
+  setCounters(state, channels, firstFit);
+}
+BENCHMARK(BM_Plan_3groups_40ch_20000points)->DenseRange(1, kSeeds)->Unit(benchmark::kMillisecond);
 
 // --- the verifier -------------------------------------------------------------
 

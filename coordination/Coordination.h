@@ -37,6 +37,9 @@ constexpr int kDefaultPerturbations = 4000;
 // The search's share of a sweep during a one-click scan: a few milliseconds at most.
 constexpr std::int64_t kPerSweepSearchBudget = 500000;
 constexpr int kPerSweepPerturbations = 60;
+// Work units the exact search may spend (see PlanSolver.h) and its per-sweep share.
+constexpr std::int64_t kDefaultExactSearchBudget = 200000000;
+constexpr std::int64_t kPerSweepExactBudget = 500000;
 
 struct Rules {
   double thresholdDbm = kDefaultThresholdDbm;
@@ -55,11 +58,16 @@ struct Request {
   Rules rules;
   std::int64_t searchBudget = kDefaultSearchBudget;
   int perturbations = kDefaultPerturbations;
+  std::int64_t exactBudget = kDefaultExactSearchBudget;
+  int timeLimitMs = 0;  // 0: none; otherwise the search stops by then with the best set found
 };
 
 struct Result {
-  QVector<int> channelsKhz;  // ascending
-  int firstFitCount = 0;     // what first-fit ascending found for the same request
+  QVector<int> channelsKhz;    // ascending
+  int firstFitCount = 0;       // what first-fit ascending found for the same request
+  bool maximumProven = false;  // the count was reached, or no larger set exists
+  bool stoppedEarly = false;   // the time limit cut the search short
+  QString error;               // why nothing was searched (a grid too large for the scan)
 };
 
 // What checkSet found: ok, or the first rule broken, in words.
@@ -74,6 +82,8 @@ QString formatMhz(int khz);
 
 // The 25 kHz grid inside [start, stop], ascending; empty when start > stop.
 QVector<int> gridCandidatesKhz(double startMhz, double stopMhz);
+// Its first and last frequency without building it; false when it is empty.
+bool gridBoundsKhz(double startMhz, double stopMhz, int *firstKhz, int *lastKhz);
 
 // The half-width of the window a candidate is judged by, in Hz.
 std::int64_t quietWindowHz(const QVector<QPointF> &scan);
@@ -95,9 +105,15 @@ bool isCompatible(const QVector<int> &channelsKhz, const Rules &rules);
 // compatible with those taken, until `count` are taken. The baseline.
 QVector<int> firstFit(const Request &request);
 
-// First-fit, then (while fewer than `count`) a local search that removes
-// channels and adds others. Never fewer channels than first-fit; deterministic.
+// The request as a plan of one group (PlanSolver.h): a choice by quality,
+// and while fewer than `count` fit, the local search from first-fit and, on
+// few candidates, the exact search. Never fewer channels than first-fit;
+// deterministic unless the time limit stops it.
 Result coordinate(const Request &request);
+
+// Per frequency, the distance (kHz, at most capKhz) to the nearest scan point
+// above the threshold: the margin to strong signals.
+QVector<int> clearancesKhz(const QVector<QPointF> &scan, const QVector<int> &khz, double thresholdDbm, int capKhz);
 
 // Merges a sweep into a max-hold of earlier sweeps of the same points: the
 // hold takes the sweep as it is when empty or when the frequencies differ.

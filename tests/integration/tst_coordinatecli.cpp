@@ -5,15 +5,25 @@
 // first-fit; and its exit codes for found, fewer and bad input.
 
 #include "coordination/Coordination.h"
+#include "coordination/Plan.h"
+#include "coordination/PlanVerifier.h"
 #include "results/CsvFormat.h"
 #include "tests/support/TestSupport.h"
 #include "tools/tinysa-sim/SimScene.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,6 +110,15 @@ private slots:
   void otherScanFormats();
   void badInput_data();
   void badInput();
+  void helpAndVersion();
+  void plan_data();
+  void plan();
+  void badPlan_data();
+  void badPlan();
+  void sdrScanInHz();
+  void fifoIsRefusedAtOnce();
+  void hugeRequestEndsInTime();
+  void reportOpensInChromium();
 
 private:
   QTemporaryDir m_dir;
@@ -264,6 +283,207 @@ void TestCoordinateCli::badInput() {
   QCOMPARE(run.exitCode, kExitBadInput);
   QVERIFY(run.out.isEmpty());
   QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+}
+
+void TestCoordinateCli::helpAndVersion() {
+  const Run help = runProgram({QStringLiteral("--help")});
+  QCOMPARE(help.exitCode, kExitFound);
+  QVERIFY(help.out.contains("--plan"));
+  QVERIFY(help.out.contains("--scan"));
+  const Run version = runProgram({QStringLiteral("--version")});
+  QCOMPARE(version.exitCode, kExitFound);
+  QVERIFY(version.out.startsWith("orvik-coordinate "));
+}
+
+static const char kPlan[] = R"({
+  "thresholdDbm": -90,
+  "exclude": [{"start": 600.0, "stop": 608.0}],
+  "fixed": [612.350, 614.100],
+  "groups": [
+    {"name": "IEM", "count": 8, "start": 470.0, "stop": 516.0, "stepKhz": 25,
+     "spacing": 0.4, "im2": 0.2, "im3": 0.15, "fifth": 0.0, "backups": 2},
+    {"name": "HH", "count": 6, "start": 606.0, "stop": 630.0, "stepKhz": 125, "profile": "generic-analog-handheld",
+     "backups": 2}
+  ]
+})";
+
+void TestCoordinateCli::plan_data() {
+  QTest::addColumn<quint64>("seed");
+  for (quint64 seed : {1ULL, 2ULL, 3ULL}) QTest::addRow("seed %llu", seed) << seed;
+}
+
+// The plan on a scene's scan: the JSON answer keeps every rule of the plan
+// (the verifier), the text answer lists the same channels.
+void TestCoordinateCli::plan() {
+  QFETCH(quint64, seed);
+  const QVector<QPointF> scan = sceneScan(seed);
+  const QString scanPath = writeFile(m_dir, QStringLiteral("plan-scene.csv"), CsvFormat::formatPoints(scan).toUtf8());
+  const QString planPath = writeFile(m_dir, QStringLiteral("plan.json"), kPlan);
+  const Run json = runProgram({QStringLiteral("--scan"), scanPath, QStringLiteral("--plan"), planPath,
+                               QStringLiteral("--format"), QStringLiteral("json")});
+  QVERIFY2(json.exitCode == kExitFound || json.exitCode == kExitFewer, json.err.constData());
+  static const QRegularExpression threeDecimals(QStringLiteral("\\d+\\.\\d{3}[,\\]]"));
+  QVERIFY(json.out.contains("[612.350, 614.100]"));
+  const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+  const QJsonArray groups = root.value(QStringLiteral("groups")).toArray();
+  QCOMPARE(groups.size(), 2);
+  const Coordination::Plan plan = Coordination::parsePlan(kPlan).plan;
+  Coordination::PlanResult result;
+  QByteArray text;
+  bool everyCount = true;
+  for (int g = 0; g < groups.size(); ++g) {
+    const QJsonObject group = groups[g].toObject();
+    QCOMPARE(group.value(QStringLiteral("name")).toString(), plan.groups[g].name);
+    QCOMPARE(group.value(QStringLiteral("asked")).toInt(), plan.groups[g].count);
+    Coordination::GroupResult found;
+    for (const QJsonValue &v : group.value(QStringLiteral("channels")).toArray()) {
+      found.channelsKhz.append(Coordination::toKhz(v.toDouble()));
+      text += plan.groups[g].name.toUtf8() + ' ' + Coordination::formatMhz(found.channelsKhz.last()).toLatin1() + '\n';
+    }
+    for (const QJsonValue &v : group.value(QStringLiteral("backups")).toArray()) {
+      found.backupsKhz.append(Coordination::toKhz(v.toDouble()));
+    }
+    for (int khz : found.backupsKhz)
+      text += plan.groups[g].name.toUtf8() + " backup " + Coordination::formatMhz(khz).toLatin1() + '\n';
+    everyCount = everyCount && found.channelsKhz.size() == plan.groups[g].count;
+    result.groups.append(found);
+  }
+  const Coordination::Verdict verdict = Coordination::checkPlanResult(plan, scan, result);
+  QVERIFY2(verdict.ok, qPrintable(verdict.reason));
+  QCOMPARE(json.exitCode, everyCount ? kExitFound : kExitFewer);
+  const Run plain = runProgram({QStringLiteral("--scan"), scanPath, QStringLiteral("--plan"), planPath});
+  QCOMPARE(plain.exitCode, json.exitCode);
+  QCOMPARE(plain.out, text);
+}
+
+void TestCoordinateCli::badPlan_data() {
+  QTest::addColumn<QByteArray>("plan");
+  QTest::addColumn<QStringList>("options");
+  QTest::addColumn<QString>("message");
+  const QByteArray good = R"({"groups": [{"name": "A", "count": 2, "start": 600, "stop": 601}]})";
+  QTest::newRow("syntax error, its line") << QByteArray("{\n\"groups\": [\n") << QStringList() << "line 3";
+  QTest::newRow("member named") << QByteArray(R"({"groups": [{"name": "A", "count": 2, "start": 600, "stop": 601, "im9": 1}]})")
+                                << QStringList() << "groups[0].im9: unknown member";
+  QTest::newRow("spacing of 0") << QByteArray(R"({"groups": [{"name": "A", "count": 2, "start": 600, "stop": 601, "spacing": 0}]})")
+                                << QStringList() << "groups[0].spacing";
+  QTest::newRow("threshold above 0") << good << QStringList{QStringLiteral("--threshold"), QStringLiteral("3")}
+                                     << "--threshold";
+  QTest::newRow("band outside the scan")
+      << QByteArray(R"({"groups": [{"name": "A", "count": 2, "start": 700, "stop": 710}]})") << QStringList()
+      << "A: no scan point lies in 700.000-710.000 MHz (the scan covers 600.000-601.000 MHz)";
+  QTest::newRow("band option beside a plan") << good << QStringList{QStringLiteral("--count"), QStringLiteral("3")}
+                                             << "--count belongs in the plan";
+  QTest::newRow("single band: spacing of 0")
+      << QByteArray() << QStringList{QStringLiteral("--start"), QStringLiteral("600"), QStringLiteral("--stop"),
+                                     QStringLiteral("601"), QStringLiteral("--count"), QStringLiteral("2"),
+                                     QStringLiteral("--spacing"), QStringLiteral("0")}
+      << "--spacing needs a distance above 0";
+  QTest::newRow("single band outside the scan")
+      << QByteArray() << QStringList{QStringLiteral("--start"), QStringLiteral("800"), QStringLiteral("--stop"),
+                                     QStringLiteral("801"), QStringLiteral("--count"), QStringLiteral("2")}
+      << "no scan point lies in 800.000-801.000 MHz";
+}
+
+void TestCoordinateCli::badPlan() {
+  QFETCH(QByteArray, plan);
+  QFETCH(QStringList, options);
+  QFETCH(QString, message);
+  const QString scanPath = writeFile(m_dir, QStringLiteral("small.csv"), "600.000,-100.0\n600.500,-99.0\n601.000,-98.0\n");
+  QStringList arguments{QStringLiteral("--scan"), scanPath};
+  if (!plan.isEmpty()) arguments << QStringLiteral("--plan") << writeFile(m_dir, QStringLiteral("bad.json"), plan);
+  const Run run = runProgram(arguments + options);
+  QCOMPARE(run.exitCode, kExitBadInput);
+  QVERIFY(run.out.isEmpty());
+  QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+}
+
+// An SDR sweep export (Hz, a header, a separator at the end of every line)
+// coordinates like the same scan in MHz, and the program says it read Hz.
+void TestCoordinateCli::sdrScanInHz() {
+  const QVector<QPointF> scan = sceneScan(2);
+  QByteArray hz = "x0003,y0003\n";
+  for (const QPointF &p : scan) hz += QByteArray::number(qint64(std::llround(p.x() * 1e6))) + ',' + QByteArray::number(p.y(), 'f', 2) + ",\n";
+  const QString hzPath = writeFile(m_dir, QStringLiteral("sdr.csv"), hz);
+  const QString mhzPath = writeFile(m_dir, QStringLiteral("mhz.csv"), CsvFormat::formatPoints(scan).toUtf8());
+  const QStringList request{QStringLiteral("--start"), QStringLiteral("470"), QStringLiteral("--stop"),
+                            QStringLiteral("520"), QStringLiteral("--count"), QStringLiteral("24")};
+  const Run fromHz = runProgram(QStringList{QStringLiteral("--scan"), hzPath} + request);
+  const Run fromMhz = runProgram(QStringList{QStringLiteral("--scan"), mhzPath} + request);
+  QCOMPARE(fromHz.exitCode, kExitFound);
+  QCOMPARE(fromHz.out, fromMhz.out);
+  QCOMPARE(fromHz.err.count("read as Hz"), 1);
+}
+
+void TestCoordinateCli::fifoIsRefusedAtOnce() {
+  const QString fifo = m_dir.filePath(QStringLiteral("scan.fifo"));
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const Run run = runProgram({QStringLiteral("--scan"), fifo, QStringLiteral("--start"), QStringLiteral("600"),
+                              QStringLiteral("--stop"), QStringLiteral("601"), QStringLiteral("--count"), QStringLiteral("2")});
+  QCOMPARE(run.exitCode, kExitBadInput);
+  QVERIFY2(run.err.contains("not a regular file"), run.err.constData());
+}
+
+// 10,000 channels asked over 0-1,000,000 MHz with rules of 100 MHz: bounded
+// by the scan's span and the time limit, the answer comes (runProgram's own
+// limit is 30 s; the program's is 9 s) and says how many fit.
+void TestCoordinateCli::hugeRequestEndsInTime() {
+  const QString path = writeFile(m_dir, QStringLiteral("huge.csv"), CsvFormat::formatPoints(sceneScan(1)).toUtf8());
+  const Run run = runProgram({QStringLiteral("--scan"), path, QStringLiteral("--start"), QStringLiteral("0"),
+                              QStringLiteral("--stop"), QStringLiteral("1000000"), QStringLiteral("--count"),
+                              QStringLiteral("10000"), QStringLiteral("--im2"), QStringLiteral("100"),
+                              QStringLiteral("--im3"), QStringLiteral("100")});
+  QCOMPARE(run.exitCode, kExitFewer);
+  QVERIFY2(run.err.contains("asked for 10000 channels"), run.err.constData());
+}
+
+// The report is one HTML page a browser shows with its plot: headless
+// Chromium renders it, the DOM holds the trace and the channels, and the
+// screenshot holds the trace's pixels.
+void TestCoordinateCli::reportOpensInChromium() {
+  const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+  if (chromium.isEmpty()) QSKIP("chromium is not installed (scripts/install-deps installs it)");
+  const QVector<QPointF> scan = sceneScan(1);
+  const QString scanPath = writeFile(m_dir, QStringLiteral("report-scene.csv"), CsvFormat::formatPoints(scan).toUtf8());
+  const QString planPath = writeFile(m_dir, QStringLiteral("report-plan.json"), kPlan);
+  const QString report = m_dir.filePath(QStringLiteral("report.html"));
+  const Run run = runProgram({QStringLiteral("--scan"), scanPath, QStringLiteral("--plan"), planPath,
+                              QStringLiteral("--report"), report});
+  QVERIFY2(run.exitCode == kExitFound || run.exitCode == kExitFewer, run.err.constData());
+  QFile file(report);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray html = file.readAll();
+  QVERIFY(!html.contains("http://") || html.count("http://") == html.count("http://www.w3.org/2000/svg"));
+  QVERIFY(!html.contains("https://"));
+
+  const QStringList common{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                           QStringLiteral("--no-first-run"),
+                           QStringLiteral("--user-data-dir=") + m_dir.filePath(QStringLiteral("chromium-profile"))};
+  QProcess dom;
+  dom.start(chromium, common + QStringList{QStringLiteral("--dump-dom"), QUrl::fromLocalFile(report).toString()});
+  QVERIFY(dom.waitForFinished(120000));
+  const QByteArray tree = dom.readAllStandardOutput();
+  QVERIFY2(tree.contains("id=\"scan-plot\""), dom.readAllStandardError().constData());
+  QVERIFY(tree.contains("id=\"scan-trace\""));
+  QVERIFY(tree.count("class=\"channel\"") >= 8);
+  QVERIFY(tree.count("class=\"fixed\"") == 2);
+  QVERIFY(tree.count("class=\"excluded\"") == 1);
+
+  const QString png = m_dir.filePath(QStringLiteral("report.png"));
+  QProcess shot;
+  shot.start(chromium, common + QStringList{QStringLiteral("--screenshot=") + png, QStringLiteral("--window-size=1100,600"),
+                                            QUrl::fromLocalFile(report).toString()});
+  QVERIFY(shot.waitForFinished(120000));
+  const QImage image(png);
+  QVERIFY2(!image.isNull(), shot.readAllStandardError().constData());
+  // The trace is drawn in #333333 inside the plot's frame.
+  int trace = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (qAbs(qRed(c) - 0x33) < 24 && qAbs(qGreen(c) - 0x33) < 24 && qAbs(qBlue(c) - 0x33) < 24) ++trace;
+    }
+  }
+  QVERIFY2(trace > 500, qPrintable(QString::number(trace)));
 }
 
 QTEST_GUILESS_MAIN(TestCoordinateCli)
