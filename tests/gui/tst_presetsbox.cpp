@@ -714,7 +714,7 @@ void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() 
       QTRY_VERIFY(isOpen(QStringLiteral("saveAsMenu")));
     }
     content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-    QTRY_COMPARE(content->height(), 6.5 * kStripHeightPx);
+    QTRY_COMPARE(content->height(), 10.5 * kStripHeightPx);
     QSignalSpy notices(UserNotice::instance(), &UserNotice::noticed);
     FileDialogAnswer answer(m_dir->filePath(QStringLiteral("never.csv")));
     click(findVisual(content, QStringLiteral("mediaMenuEntry_") + QString::fromUtf8(empty.entry)));

@@ -4,6 +4,7 @@
 // behave as the interface expects. The file dialog is Qt's own, answered here.
 
 #include "results/CapturePlatform.h"
+#include "common/SystemConfig.h"
 #include "results/VideoModel.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/LogRecorder.h"
@@ -95,6 +96,8 @@ private:
 };
 
 void TestVideoModel::initTestCase() {
+  // As the application has it from its start: the save dialog opens in the folder it remembers there.
+  SystemConfig::instance()->init();
   m_log = std::make_unique<LogRecorder>();
   QVERIFY2(QFileInfo(VideoModel::ffmpegPath()).isExecutable(), qPrintable(VideoModel::ffmpegPath()));
 
