@@ -78,6 +78,40 @@ bool hasFrameLayout(const QByteArray &frame) {
   return true;
 }
 
+// What a SimShell hands out, write by write, with the time it fell due.
+struct ShellWrite {
+  qint64 atMs = 0;
+  QByteArray bytes;
+};
+
+// Runs the shell from fromMs to toMs, from one of its events to the next.
+QVector<ShellWrite> runShell(SimShell &shell, qint64 fromMs, qint64 toMs) {
+  QVector<ShellWrite> writes;
+  for (qint64 nowMs = fromMs; nowMs <= toMs;) {
+    for (const QByteArray &bytes : shell.takeDue(nowMs)) writes.append(ShellWrite{nowMs, bytes});
+    const qint64 nextMs = shell.nextEventMs(nowMs);
+    if (nextMs < 0) break;
+    nowMs = std::max(nextMs, nowMs + 1);
+  }
+  return writes;
+}
+
+QByteArray joined(const QVector<ShellWrite> &writes) {
+  QByteArray bytes;
+  for (const ShellWrite &write : writes) bytes += write.bytes;
+  return bytes;
+}
+
+// The frames of `count` sweeps from `first` on, of a tinySA on its low input (where it starts).
+QByteArray lowInputFrames(quint64 first, quint64 count, qint64 startHz, qint64 stopHz, int points) {
+  SceneConfig scene;
+  scene.lowInput = true;
+  QByteArray frames;
+  for (quint64 sweep = first; sweep < first + count; ++sweep)
+    frames += encodeFrame(sceneRawValues(scene, sweep, startHz, stopHz, points));
+  return frames;
+}
+
 QByteArray dataBytesOf(const QByteArray &frame) {
   QByteArray bytes;
   for (int offset = 1; offset + 3 <= frame.size() - 1; offset += 3) bytes += frame.mid(offset + 1, 2);
@@ -240,9 +274,18 @@ enum class FaultView {
   Nothing,      // no bytes at all
 };
 
+// How a scanraw with a fourth argument is answered.
+enum class ScanKind {
+  Usage,       // the build's usage text and the prompt
+  Buffered,    // writes of 20 records
+  Unbuffered,  // a write per record
+  Repeat,      // frames back to back, no prompt
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(FaultView)
+Q_DECLARE_METATYPE(ScanKind)
 
 class TestTinySaSim : public QObject {
   Q_OBJECT
@@ -324,7 +367,21 @@ private slots:
                                       << scanCommand(950000000, 450000000, 1000) + "frequency range is invalid\r\nch> ";
     QTest::newRow("scanraw without stop")
         << QByteArray("scanraw 450000000\r\n")
-        << QByteArray("scanraw 450000000\r\nusage: scanraw {start(Hz)} {stop(Hz)} [points]\r\nch> ");
+        << QByteArray("scanraw 450000000\r\nusage: scanraw {start(Hz)} {stop(Hz)} [points] [unbuffered]\r\nch> ");
+    // VNAShell_parceLine: at most 4 arguments; no command runs.
+    QTest::newRow("more than 4 arguments")
+        << QByteArray("scanraw 1 2 3 4 5\r\n")
+        << QByteArray("scanraw 1 2 3 4 5\r\ntoo many arguments, max 4\r\nscanraw?\r\nch> ");
+    // cmd_rbw: usage and the RBW in use, "%.1F" of hertz (the default sweep's
+    // 1.2 MHz step asks for twice that, limited to 600 kHz; 2.6 kHz prints as 3kHz).
+    QTest::newRow("rbw") << QByteArray("rbw\r\n") << QByteArray("rbw\r\nusage: rbw 2..600|auto\r\n600kHz\r\nch> ");
+    QTest::newRow("rbw set, then asked")
+        << QByteArray("rbw 100\r\nrbw ?\r\nrbw 2.6\r\nrbw\r\n")
+        << QByteArray(
+               "rbw 100\r\nch> rbw ?\r\nusage: rbw 2..600|auto\r\n100kHz\r\nch> rbw 2.6\r\nch> rbw\r\n"
+               "usage: rbw 2..600|auto\r\n3kHz\r\nch> ");
+    QTest::newRow("rbw out of range") << QByteArray("rbw 700\r\n")
+                                      << QByteArray("rbw 700\r\nusage: rbw 2..600|auto\r\n600kHz\r\nch> ");
     // cmd_zero: its usage and the level in use; "zero N" sets it.
     QTest::newRow("zero") << QByteArray("zero\r\n") << QByteArray("zero\r\nusage: zero {level}\r\n128dBm\r\nch> ");
     QTest::newRow("zero set, then asked")
@@ -479,7 +536,7 @@ private slots:
     const QByteArray answer = m_client.readFor(6500);
     const QByteArray whole = encodeFrame(sceneRawValues(SceneConfig(), 0, kBandStartHz, kBandStopHz, kBandPoints));
     QVERIFY(answer.startsWith(command + "{"));
-    const QByteArray inStream = endsTheScan ? typed + "\r\n}" : typed + "\r\n" + typed + "?\r\nch> ";
+    const QByteArray inStream = endsTheScan ? typed + "\r\n" : typed + "\r\n" + typed + "?\r\nch> ";
     const int at = answer.indexOf(inStream, command.size());
     QVERIFY2(at > 0, answer.right(60).toHex().constData());
     // About five sixths of the frame went out before the line was read.
@@ -488,10 +545,248 @@ private slots:
     QVERIFY2(before.size() > whole.size() * 3 / 4 && before.size() < whole.size() * 9 / 10,
              qPrintable(QString::number(before.size())));
     const QByteArray after = answer.mid(at + inStream.size());
-    if (endsTheScan)
-      QCOMPARE(after, QByteArray("4151 mV\r\nch> "));
-    else
+    if (endsTheScan) {
+      // The records measured but not yet written (fewer than a write's 20), then "}" and no prompt.
+      const int end = after.indexOf("}4151 mV\r\nch> ");
+      QVERIFY2(end >= 0 && end % 3 == 0 && end < 3 * kRecordsPerWrite, after.toHex().constData());
+      QCOMPARE(before + after.left(end), whole.left(before.size() + end));
+      QCOMPARE(after.mid(end), QByteArray("}4151 mV\r\nch> "));
+    } else
       QCOMPARE(before + after, whole + "ch> ");  // the rest of the frame, whole, then the prompt
+  }
+
+  // --- scanraw's fourth argument, the prompt after an interruption, RBW ---
+
+  // sa_cmd.c cmd_scanraw in its three forms: no fourth argument (usage), an
+  // "unbuffered" flag (any non-zero value), a bit mask (1 unbuffered, 2 repeat,
+  // read into a uint8_t). The builds are the simulator's switch points.
+  void shell_scanrawFourthArgumentFollowsTheBuild_data() {
+    QTest::addColumn<int>("build");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<ScanKind>("kind");
+    QTest::addColumn<QByteArray>("usage");
+    const QByteArray scan = "scanraw 450000000 950000000 50 ";
+    const QByteArray usage3 = "usage: scanraw {start(Hz)} {stop(Hz)} [points]\r\n";
+    const QByteArray usageFlag = "usage: scanraw {start(Hz)} {stop(Hz)} [points] [unbuffered]\r\n";
+    const QByteArray usageOptions = "usage: scanraw {start(Hz)} {stop(Hz)} [points] [options]\r\n";
+    QTest::newRow("1.4-100: a fourth argument gets the usage") << 100 << scan + "1" << ScanKind::Usage << usage3;
+    QTest::newRow("1.4-100: usage without stop") << 100 << QByteArray("scanraw 1") << ScanKind::Usage << usage3;
+    QTest::newRow("1.4-101: 1 = unbuffered") << 101 << scan + "1" << ScanKind::Unbuffered << QByteArray();
+    QTest::newRow("1.4-176: 2 = unbuffered too") << 176 << scan + "2" << ScanKind::Unbuffered << QByteArray();
+    QTest::newRow("1.4-176: 0 = buffered") << 176 << scan + "0" << ScanKind::Buffered << QByteArray();
+    QTest::newRow("1.4-176: usage without stop") << 176 << QByteArray("scanraw 1") << ScanKind::Usage << usageFlag;
+    QTest::newRow("1.4-177: 1 = unbuffered") << 177 << scan + "1" << ScanKind::Unbuffered << QByteArray();
+    QTest::newRow("1.4-177: 2 = repeat") << 177 << scan + "2" << ScanKind::Repeat << QByteArray();
+    QTest::newRow("1.4-177: 256 is 0 in a uint8_t") << 177 << scan + "256" << ScanKind::Buffered << QByteArray();
+    QTest::newRow("1.4-177: usage without stop") << 177 << QByteArray("scanraw 1") << ScanKind::Usage << usageOptions;
+  }
+
+  void shell_scanrawFourthArgumentFollowsTheBuild() {
+    QFETCH(int, build);
+    QFETCH(QByteArray, command);
+    QFETCH(ScanKind, kind);
+    QFETCH(QByteArray, usage);
+    DeviceConfig config;
+    config.firmwareBuild = build;
+    config.sweepMs = 100;  // 5 ms for 50 points
+    SimShell shell(config);
+    shell.clientOpened(0);
+    shell.takeDue(0);
+    shell.receive(command + '\r', 0);
+    const QByteArray echo = command + "\r\n";
+    QVector<ShellWrite> writes = runShell(shell, 0, 100);
+    QVERIFY(writes.first().bytes.startsWith(echo));
+    writes.first().bytes.remove(0, echo.size());
+    if (writes.first().bytes.isEmpty()) writes.removeFirst();
+    QList<int> sizes;
+    for (const ShellWrite &write : qAsConst(writes)) sizes << write.bytes.size();
+    const QByteArray frame = lowInputFrames(0, 1, kBandStartHz, kBandStopHz, 50);
+    switch (kind) {
+      case ScanKind::Usage:
+        QCOMPARE(joined(writes), usage + kPrompt);
+        QCOMPARE(shell.sweepCount(), quint64(0));
+        break;
+      case ScanKind::Buffered:
+        QCOMPARE(joined(writes), frame + kPrompt);
+        QCOMPARE(sizes, (QList<int>{61, 60, 31, 4}));
+        break;
+      case ScanKind::Unbuffered: {
+        QCOMPARE(joined(writes), frame + kPrompt);
+        QList<int> expected{4};
+        for (int i = 1; i < 50; ++i) expected << 3;
+        QCOMPARE(sizes, expected << 1 << 4);
+        break;
+      }
+      case ScanKind::Repeat: {
+        // A new sweep of the scene each time, "}{" and never a prompt; each frame logged.
+        const quint64 frames = shell.sweepCount();
+        QVERIFY2(frames >= 15, qPrintable(QString::number(frames)));
+        QVERIFY(joined(writes).startsWith(lowInputFrames(0, frames - 1, kBandStartHz, kBandStopHz, 50)));
+        QVERIFY(!joined(writes).contains(kPrompt));
+        QCOMPARE(quint64(shell.takeFrameRecords().size()), frames);
+        break;
+      }
+    }
+  }
+
+  // A repeating scan ends only on a command line read during it: firmware
+  // that reads no input while a command runs (before 1.4-222 here) never
+  // ends it; from 1.4-222 the line read after 5 s ends the frame with the
+  // records measured so far and "}", no prompt, and the command runs.
+  void shell_repeatingScanEndsOnlyOnACommandReadDuringIt_data() {
+    QTest::addColumn<int>("build");
+    QTest::newRow("1.4-177: input waits, the scan goes on") << 177;
+    QTest::newRow("1.4-222: the line read after 5 s ends it") << 222;
+  }
+
+  void shell_repeatingScanEndsOnlyOnACommandReadDuringIt() {
+    QFETCH(int, build);
+    constexpr int kPoints = 70;  // 7 ms a frame: 5 s falls inside one
+    DeviceConfig config;
+    config.firmwareBuild = build;
+    config.sweepMs = 100;
+    SimShell shell(config);
+    shell.clientOpened(0);
+    shell.takeDue(0);
+    const QByteArray command = "scanraw 450000000 950000000 70 3";
+    shell.receive(command + '\r', 0);
+    QVector<ShellWrite> writes = runShell(shell, 0, 9);
+    shell.receive("vbat\r", 10);
+    writes += runShell(shell, 10, 8000);
+    const QByteArray stream = joined(writes).mid(command.size() + 2);
+    const int echoAt = stream.indexOf("vbat\r\n");
+    if (build < kReadsInputDuringScanFromBuild) {
+      QCOMPARE(echoAt, -1);
+      QVERIFY(shell.sweepCount() > 1000);
+      QVERIFY(stream.startsWith(lowInputFrames(0, 100, kBandStartHz, kBandStopHz, kPoints)));
+      return;
+    }
+    QVERIFY(echoAt > 0);
+    qint64 echoMs = -1;
+    for (int i = 0, offset = 0; i < writes.size() && echoMs < 0; offset += writes[i++].bytes.size()) {
+      if (offset + writes[i].bytes.size() > command.size() + 2 + echoAt) echoMs = writes[i].atMs;
+    }
+    QVERIFY2(echoMs >= kInputDuringScanAfterMs && echoMs < kInputDuringScanAfterMs + 7,
+             qPrintable(QString::number(echoMs)));
+    const quint64 frames = shell.sweepCount();
+    const QByteArray all = lowInputFrames(0, frames, kBandStartHz, kBandStopHz, kPoints);
+    const QByteArray lastFrame = lowInputFrames(frames - 1, 1, kBandStartHz, kBandStopHz, kPoints);
+    const int lastStart = all.size() - lastFrame.size();
+    // Whole frames back to back, the last one cut after a whole record, then "}" and the command.
+    QVERIFY(all.startsWith(stream.left(echoAt)));
+    QVERIFY(echoAt >= lastStart);
+    const QByteArray after = stream.mid(echoAt + 6);
+    const int end = after.indexOf("}4151 mV\r\nch> ");
+    QVERIFY2(end >= 0, after.toHex().constData());
+    QCOMPARE(stream.left(echoAt) + after.left(end), all.left(echoAt + end));
+    QCOMPARE((echoAt + end - lastStart - 1) % 3, 0);
+    QVERIFY(echoAt + end - lastStart < lastFrame.size() - 1);
+    QCOMPARE(after.mid(end), QByteArray("}4151 mV\r\nch> "));
+    QCOMPARE(quint64(shell.takeFrameRecords().size()), frames);
+  }
+
+  // Frames of a repeating scan reach the client back to back and each has its line in the log.
+  void repeat_framesFollowBackToBackEachInTheLog() {
+    const QString logPath = orvik::test::homePath() + QStringLiteral("/frames.log");
+    QVERIFY(startAndConnect({QStringLiteral("--firmware"), QStringLiteral("1.4-177"), QStringLiteral("--sweep-ms"),
+                             QStringLiteral("200"), QStringLiteral("--log"), logPath}));
+    const QByteArray command = "scanraw 450000000 950000000 100 2\r\n";
+    QVERIFY(m_client.write(command));
+    SceneConfig scene;
+    QByteArray frames;
+    for (quint64 sweep = 0; sweep < 3; ++sweep)
+      frames += encodeFrame(sceneRawValues(scene, sweep, kBandStartHz, kBandStopHz, 100));
+    QCOMPARE(m_client.readExactly(command.size() + frames.size()), command + frames);
+    QFile log(logPath);
+    QList<QByteArray> lines;
+    QTRY_VERIFY((log.open(QIODevice::ReadOnly), lines = log.readAll().split('\n'), log.close(), lines.size() > 3));
+    for (int sweep = 0; sweep < 3; ++sweep)
+      QVERIFY2(lines[sweep].startsWith("sweep=" + QByteArray::number(sweep) +
+                                       " start=450000000 stop=950000000 "
+                                       "points=100 fault=none "),
+               lines[sweep].constData());
+  }
+
+  // An interrupted scan (a touch): "}" after fewer records; the shell loop of
+  // older firmware prompts after it, from 1.4-166 the sweep thread does not.
+  void shortScan_promptFollowsTheBuild_data() {
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<bool>("prompt");
+    QTest::newRow("1.4-165 prompts") << "1.4-165" << true;
+    QTest::newRow("1.4-166 does not") << "1.4-166" << false;
+  }
+
+  void shortScan_promptFollowsTheBuild() {
+    QFETCH(QString, firmware);
+    QFETCH(bool, prompt);
+    QVERIFY(startAndConnect({QStringLiteral("--sweep-ms"), QStringLiteral("0"), QStringLiteral("--fault"),
+                             QStringLiteral("short-scan"), QStringLiteral("--firmware"), firmware}));
+    ScanRequest request{0, kBandStartHz, kBandStopHz, kBandPoints};
+    request.promptAfterAbort = prompt;
+    const ScanAnswer expected = buildScanAnswer(SceneConfig(), {FaultPlan{Fault::ShortScan, 1}}, 0, request);
+    QCOMPARE(expected.bytes.endsWith("}ch> "), prompt);
+    const QByteArray command = scanCommand(kBandStartHz, kBandStopHz, kBandPoints);
+    QVERIFY(m_client.write(command));
+    QCOMPARE(m_client.readExactly(command.size() + expected.bytes.size()), command + expected.bytes);
+    QVERIFY(rawsOfFrame(expected.bytes.left(expected.bytes.lastIndexOf('}') + 1)).size() < kBandPoints);
+    QCOMPARE(m_client.readFor(kSilenceMs), QByteArray());
+  }
+
+  // The scan time of the firmware's model: per point the settling delay of
+  // step_delay_table at the RBW in use, plus 0.127 ms a measurement; more
+  // measurements when twice the step exceeds the RBW.
+  void scanTime_growsAsTheRbwNarrows_data() {
+    QTest::addColumn<bool>("ultra");
+    QTest::addColumn<int>("rbwX10");
+    QTest::addColumn<qint64>("startHz");
+    QTest::addColumn<qint64>("stopHz");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("expectedMs");
+    const qint64 low = 470000000;
+    const qint64 narrow = 470010000;  // 470.00-470.01 MHz, 20 points: a 500 Hz step
+    QTest::newRow("tinySA, 600 kHz: 0.3 ms") << false << 6000 << low << narrow << 20 << 9;    // 20 x 427 us
+    QTest::newRow("tinySA, 100 kHz: 0.45 ms") << false << 1000 << low << narrow << 20 << 12;  // 20 x 577 us
+    QTest::newRow("tinySA, 10 kHz: 1.7 ms") << false << 100 << low << narrow << 20 << 37;     // 20 x 1827 us
+    QTest::newRow("tinySA, 3 kHz: 6.4 ms") << false << 30 << low << narrow << 20 << 131;      // 20 x 6527 us
+    QTest::newRow("tinySA, auto: 2.6 kHz at least") << false << 0 << low << narrow << 20 << 131;
+    // 500 kHz steps: auto asks 1 MHz, gets 600 kHz, so two measurements a point.
+    QTest::newRow("tinySA, auto, 450-950 MHz") << false << 0 << kBandStartHz << qint64(950000000) << 1000 << 854;
+    QTest::newRow("Ultra, auto, 450-950 MHz") << true << 0 << kBandStartHz << qint64(950000000) << 1000 << 554;
+    QTest::newRow("Ultra, 1 kHz: 4 ms") << true << 10 << low << narrow << 20 << 83;  // 20 x 4127 us
+  }
+
+  void scanTime_growsAsTheRbwNarrows() {
+    QFETCH(bool, ultra);
+    QFETCH(int, rbwX10);
+    QFETCH(qint64, startHz);
+    QFETCH(qint64, stopHz);
+    QFETCH(int, points);
+    QFETCH(int, expectedMs);
+    QCOMPARE(scanDurationMs(ultra, rbwX10, startHz, stopHz, points), expectedMs);
+  }
+
+  // --rbw sets the analyser's RBW, the shell's "rbw" changes it, and the scan
+  // takes its time (without --sweep-ms): the log's ms and the wait agree.
+  void rbw_setsTheScanTime() {
+    const QString logPath = orvik::test::homePath() + QStringLiteral("/frames.log");
+    QVERIFY(startAndConnect({QStringLiteral("--rbw"), QStringLiteral("600"), QStringLiteral("--log"), logPath}));
+    const QByteArray command = scanCommand(470000000, 470010000, 20);
+    const int answerBytes = command.size() + 3 * 20 + 2 + 4;
+    QVERIFY(m_client.write(command));
+    QCOMPARE(m_client.readExactly(answerBytes).right(5), QByteArray("}ch> "));
+    QVERIFY(m_client.write("rbw 3\r\n"));
+    QCOMPARE(m_client.readExactly(11), QByteArray("rbw 3\r\nch> "));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(m_client.write(command));
+    QCOMPARE(m_client.readExactly(answerBytes).right(5), QByteArray("}ch> "));
+    QVERIFY2(timer.elapsed() >= 131 - kClockGrainMs, qPrintable(QString::number(timer.elapsed())));
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].endsWith(" ms=9"), lines[0].constData());
+    QVERIFY2(lines[1].endsWith(" ms=131"), lines[1].constData());
   }
 
   void faults_clientSeesTheFaultOnlyOnHitSweeps_data() {
@@ -508,8 +803,10 @@ private slots:
     QFETCH(QString, fault);
     QFETCH(FaultView, view);
     const QString logPath = orvik::test::homePath() + QStringLiteral("/frames.log");
-    QVERIFY(startAndConnect({QStringLiteral("--sweep-ms"), QStringLiteral("0"), QStringLiteral("--fault"), fault,
-                             QStringLiteral("--log"), logPath}));
+    // From 1.4-166 an interrupted scan ends without a prompt (shortScan_promptFollowsTheBuild covers both).
+    QVERIFY(
+        startAndConnect({QStringLiteral("--sweep-ms"), QStringLiteral("0"), QStringLiteral("--fault"), fault,
+                         QStringLiteral("--log"), logPath, QStringLiteral("--firmware"), QStringLiteral("1.4-166")}));
     FaultPlan plan;
     QString error;
     QVERIFY(parseFaultPlan(fault, &plan, &error));
@@ -571,7 +868,8 @@ private slots:
     const QString logPath = orvik::test::homePath() + QStringLiteral("/timing.log");
     const QStringList faults = {QStringLiteral("drop-frame-end:2"), QStringLiteral("short-scan:3")};
     QVERIFY(startAndConnect({QStringLiteral("--sweep-ms"), QStringLiteral("50"), QStringLiteral("--fault"), faults[0],
-                             QStringLiteral("--fault"), faults[1], QStringLiteral("--timing-log"), logPath}));
+                             QStringLiteral("--fault"), faults[1], QStringLiteral("--timing-log"), logPath,
+                             QStringLiteral("--firmware"), QStringLiteral("1.4-166")}));
     const QByteArray command = scanCommand(kBandStartHz, kBandStopHz, kBandPoints);
     const SceneConfig scene;
     QVector<FaultPlan> plans(faults.size());
@@ -690,6 +988,8 @@ private slots:
     QTest::newRow("unknown special bytes") << QStringList{QStringLiteral("--special-bytes"), QStringLiteral("some")};
     QTest::newRow("negative sweep time") << QStringList{QStringLiteral("--sweep-ms"), QStringLiteral("-5")};
     QTest::newRow("exit after 0") << QStringList{QStringLiteral("--exit-after"), QStringLiteral("0")};
+    QTest::newRow("rbw above a tinySA's 600 kHz") << QStringList{QStringLiteral("--rbw"), QStringLiteral("700")};
+    QTest::newRow("rbw not a number") << QStringList{QStringLiteral("--rbw"), QStringLiteral("wide")};
     QTest::newRow("name with slash") << QStringList{QStringLiteral("--name"), QStringLiteral("a/b")};
     QTest::newRow("option without value") << QStringList{QStringLiteral("--seed")};
     QTest::newRow("scene start above stop")
@@ -715,6 +1015,7 @@ private slots:
     QCOMPARE(process.exitCode(), 0);
     const QByteArray help = process.readAllStandardOutput();
     for (const FaultInfo &info : faultTable()) QVERIFY2(help.contains(QByteArray("  ") + info.name + ' '), info.name);
+    QVERIFY(help.contains("--rbw <KHZ>"));
   }
 
   void printScene_printsTheLibrarysValues_data() {
@@ -751,33 +1052,46 @@ private slots:
 
   // --- the library, where a pty client cannot look ---
 
-  void answer_leavesInUsbPacketsSpreadOverTheSweep_data() {
+  // cmd_scanraw writes "{" and 20 records (61 bytes), then 20 records (60
+  // bytes) a write, then the rest and "}" ("}" alone after a full write); one
+  // record a write when unbuffered. The prompt is a write of its own. Each
+  // write is due when its last point has been measured.
+  void answer_leavesInTheFirmwaresWrites_data() {
     QTest::addColumn<int>("points");
     QTest::addColumn<int>("sweepMs");
-    QTest::newRow("1000 points, 1 s") << 1000 << 1000;
-    QTest::newRow("290 points, 1 s per 1000") << 290 << 1000;
-    QTest::newRow("7 points, at once") << 7 << 0;
+    QTest::addColumn<bool>("unbuffered");
+    QTest::addColumn<QList<int>>("sizes");
+    QList<int> thousand{61};
+    for (int i = 0; i < 49; ++i) thousand << 60;
+    QTest::newRow("1000 points: the last write is the 1-byte \"}\"") << 1000 << 1000 << false << (thousand << 1 << 4);
+    QList<int> twoNinety{61};
+    for (int i = 0; i < 13; ++i) twoNinety << 60;
+    QTest::newRow("290 points: 10 records and \"}\" last") << 290 << 1000 << false << (twoNinety << 31 << 4);
+    QTest::newRow("7 points, at once") << 7 << 0 << false << QList<int>{23, 4};
+    QTest::newRow("unbuffered: a record a write") << 5 << 1000 << true << QList<int>{4, 3, 3, 3, 3, 1, 4};
   }
 
-  void answer_leavesInUsbPacketsSpreadOverTheSweep() {
+  void answer_leavesInTheFirmwaresWrites() {
     QFETCH(int, points);
     QFETCH(int, sweepMs);
-    const ScanAnswer answer = buildScanAnswer(SceneConfig(), {}, sweepMs, {0, kBandStartHz, kBandStopHz, points});
+    QFETCH(bool, unbuffered);
+    QFETCH(QList<int>, sizes);
+    ScanRequest request{0, kBandStartHz, kBandStopHz, points};
+    request.unbuffered = unbuffered;
+    const ScanAnswer answer = buildScanAnswer(SceneConfig(), {}, sweepMs, request);
     QCOMPARE(answer.durationMs, sweepMs * points / 1000);
     QCOMPARE(answer.bytes, encodeFrame(answer.raws) + kPrompt);
     QByteArray joined;
-    qint64 previousMs = 0;
-    for (int i = 0; i < answer.chunks.size(); ++i) {
-      const TimedChunk &chunk = answer.chunks[i];
-      QVERIFY(chunk.bytes.size() <= kUsbPacketBytes);
-      if (i + 1 < answer.chunks.size()) QCOMPARE(chunk.bytes.size(), kUsbPacketBytes);
-      QVERIFY(chunk.atMs >= previousMs && chunk.atMs <= answer.durationMs);
-      // A chunk is due when its last byte has been measured, so the pace is even.
-      QCOMPARE(chunk.atMs, qint64(answer.durationMs) * (joined.size() + chunk.bytes.size()) / answer.bytes.size());
-      previousMs = chunk.atMs;
+    QList<int> seenSizes;
+    for (const TimedChunk &chunk : answer.chunks) {
+      seenSizes << chunk.bytes.size();
       joined += chunk.bytes;
+      const int recordsSoFar = std::min(points, (joined.size() - 1) / 3);
+      QCOMPARE(chunk.atMs, qint64(answer.durationMs) * recordsSoFar / points);
     }
+    QCOMPARE(seenSizes, sizes);
     QCOMPARE(joined, answer.bytes);
+    QCOMPARE(answer.chunks.last().bytes, QByteArray(kPrompt));
     QCOMPARE(answer.chunks.last().atMs, qint64(answer.durationMs));
   }
 
@@ -804,7 +1118,9 @@ private slots:
 
   // What the program writes per write() call: each piece SimShell hands out.
   void shell_handsOutAtMostOnePacketPerWrite() {
-    SimShell shell{DeviceConfig()};
+    DeviceConfig config;
+    config.sweepMs = 1000;
+    SimShell shell{config};
     shell.clientOpened(0);
     const QByteArray command = scanCommand(kBandStartHz, kBandStopHz, kBandPoints);
     shell.receive(command, 0);

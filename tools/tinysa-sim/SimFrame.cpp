@@ -64,6 +64,31 @@ QVector<TimedChunk> scheduleChunks(const QByteArray &bytes, int durationMs, int 
   return chunks;
 }
 
+QVector<TimedChunk> scheduleFrameWrites(const QByteArray &frame, bool closed, int durationMs, int points,
+                                        bool unbuffered) {
+  QVector<TimedChunk> writes;
+  const auto dueMs = [&](int measured) {
+    return points > 0 ? qint64(durationMs) * std::min(measured, points) / points : qint64(0);
+  };
+  const int recordsPerWrite = unbuffered ? 1 : kRecordsPerWrite;
+  const int bodyEnd = closed ? frame.size() - 1 : frame.size();  // the bytes before "}"
+  int offset = 0;
+  int written = 0;  // records written so far
+  // "if ((unbuffered & 1) || idx >= BUFFER_SIZE - 4) streamWrite(...)" after each record.
+  for (int end = 1 + 3 * recordsPerWrite; end <= bodyEnd; end += 3 * recordsPerWrite) {
+    written += recordsPerWrite;
+    writes.append(TimedChunk{dueMs(written), frame.mid(offset, end - offset)});
+    offset = end;
+  }
+  if (offset < frame.size()) {
+    // The last records and "}"; a frame ended early measured the point it dropped.
+    const int records = std::max(0, (bodyEnd - 1 + 2) / 3);
+    const int measured = closed && records < points ? records + 1 : records;
+    writes.append(TimedChunk{dueMs(measured), frame.mid(offset)});
+  }
+  return writes;
+}
+
 int sweepDurationMs(int sweepMs, int points) {
   return int(std::llround(double(sweepMs) * points / 1000.0));
 }
@@ -76,7 +101,7 @@ ScanAnswer buildScanAnswer(const SceneConfig &scene, const QVector<FaultPlan> &f
   const FaultSet wanted = sweepFaults(faults, sweep);
   answer.raws = sceneRawValues(scene, sweep, request.startHz, request.stopHz, request.points);
   answer.cleanFrame = encodeFrame(answer.raws);
-  answer.durationMs = sweepDurationMs(sweepMs, request.points);
+  answer.durationMs = request.durationMs >= 0 ? request.durationMs : sweepDurationMs(sweepMs, request.points);
   const int fullLength = answer.cleanFrame.size() + int(sizeof(kPrompt)) - 1;
 
   // One way of losing the end at most; the harshest one wins.
@@ -104,7 +129,9 @@ ScanAnswer buildScanAnswer(const SceneConfig &scene, const QVector<FaultPlan> &f
     frame = encodeFrame(answer.raws.mid(0, std::min(points, request.points - 1)));
     bodyLast = frame.size() - 2;
     answer.pointsSent = (frame.size() - 2) / 3;
-    answer.prompt = false;
+    answer.prompt = request.promptAfterAbort;
+  } else if (request.repeat) {
+    answer.prompt = false;  // the next frame follows at once
   }
 
   if (hasFault(wanted, Fault::CorruptBytes) && bodyLast >= bodyFirst && !frame.isEmpty()) {
@@ -115,13 +142,18 @@ ScanAnswer buildScanAnswer(const SceneConfig &scene, const QVector<FaultPlan> &f
 
   answer.bytes = frame;
   if (answer.prompt) answer.bytes += kPrompt;
-  ChunkSizing sizing = ChunkSizing::UsbPackets;
   if (hasFault(wanted, Fault::RandomChunks) && !answer.bytes.isEmpty()) {
     answer.faults |= faultBit(Fault::RandomChunks);
-    sizing = ChunkSizing::Random;
+    answer.chunks = scheduleChunks(answer.bytes, answer.durationMs, fullLength, ChunkSizing::Random,
+                                   rnd::hash(seed, kSaltChunks, sweep));
+    return answer;
   }
-  answer.chunks =
-      scheduleChunks(answer.bytes, answer.durationMs, fullLength, sizing, rnd::hash(seed, kSaltChunks, sweep));
+  const bool closed = !hasFault(answer.faults, Fault::DropFrameEnd) && !frame.isEmpty();
+  answer.chunks = scheduleFrameWrites(frame, closed, answer.durationMs, request.points, request.unbuffered);
+  // The prompt is a write of its own, once the command has ended.
+  if (answer.prompt)
+    answer.chunks.append(TimedChunk{answer.chunks.isEmpty() ? qint64(answer.durationMs) : answer.chunks.last().atMs,
+                                    QByteArray(kPrompt)});
   return answer;
 }
 

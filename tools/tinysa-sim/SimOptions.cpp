@@ -51,8 +51,16 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
       QStringLiteral("Directory of the link (default <Documents>/Veltro-Orvik/devices)."), QStringLiteral("DIR"));
   const QCommandLineOption sweepMsOption(
       QStringLiteral("sweep-ms"),
-      QStringLiteral("Time of a 1000-point sweep in ms, scaled by the points (default 1000; 0 = at once)."),
-      QStringLiteral("MS"), QString::number(kDefaultSweepMs));
+      QStringLiteral("Time of a 1000-point sweep in ms, scaled by the points (0 = at once). Default: the "
+                     "firmware's timing, per point a settling delay by RBW plus 0.127 ms a measurement "
+                     "(e.g. 1000 points over 450-950 MHz: about 0.85 s)."),
+      QStringLiteral("MS"));
+  const QCommandLineOption rbwOption(
+      QStringLiteral("rbw"),
+      QStringLiteral("The RBW set on the analyser, in kHz (0.2..600 on a tinySA, 0.2..850 on an Ultra), or auto "
+                     "(twice the frequency step) (default auto). It sets the scan time unless --sweep-ms is given; "
+                     "the shell's \"rbw\" command changes it."),
+      QStringLiteral("KHZ"), QStringLiteral("auto"));
   const QCommandLineOption bannerOption(QStringLiteral("banner"),
                                         QStringLiteral("Answer to \"version\": basic, ultra, wrong, late or none "
                                                        "(default basic)."),
@@ -72,8 +80,12 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
                                           QStringLiteral("MODE"), QStringLiteral("input"));
   const QCommandLineOption firmwareOption(QStringLiteral("firmware"),
                                           QStringLiteral("The firmware build, 1.4-N (default: 1.4-105 on a tinySA, "
-                                                         "1.4-143 on an Ultra). From 1.4-222 input during a scan that "
-                                                         "has run 5 s is read, echoed and ends the scan."),
+                                                         "1.4-143 on an Ultra). scanraw's fourth argument: none before "
+                                                         "1.4-101, an unbuffered flag from 1.4-101, options (1 "
+                                                         "unbuffered, 2 repeat) from 1.4-177. Before 1.4-166 an "
+                                                         "interrupted scan is followed by the prompt. From 1.4-222 "
+                                                         "input during a scan that has run 5 s is read, echoed and "
+                                                         "ends the scan."),
                                           QStringLiteral("1.4-N"));
   const QCommandLineOption bannerDelayOption(QStringLiteral("banner-delay-ms"),
                                              QStringLiteral("Delay of a late banner in ms (default 1500)."),
@@ -118,9 +130,10 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
   const QCommandLineOption pointsOption(QStringLiteral("points"),
                                         QStringLiteral("--print-scene: number of points (default 1000)."),
                                         QStringLiteral("N"), QStringLiteral("1000"));
-  parser.addOptions({helpOption, seedOption, nameOption, dirOption, sweepMsOption, modelOption, zeroOption, bootModeOption, firmwareOption, bannerOption, bannerDelayOption,
-                     bytesOption, faultOption, exitAfterOption, logOption, timingLogOption, floodOption, printOption, carriersOption, sweepOption, startOption,
-                     stopOption, pointsOption});
+  parser.addOptions({helpOption,  seedOption,     nameOption,      dirOption,      sweepMsOption,   rbwOption,
+                     modelOption, zeroOption,     bootModeOption,  firmwareOption, bannerOption,    bannerDelayOption,
+                     bytesOption, faultOption,    exitAfterOption, logOption,      timingLogOption, floodOption,
+                     printOption, carriersOption, sweepOption,     startOption,    stopOption,      pointsOption});
 
   if (!parser.parse(arguments)) {
     *message = parser.errorText();
@@ -151,7 +164,7 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
   options->devicesDir = parser.value(dirOption);
   options->logPath = parser.value(logOption);
   options->timingLogPath = parser.value(timingLogOption);
-  if (!parseInt(parser.value(sweepMsOption), 0, kMaxSweepMs, &device.sweepMs)) {
+  if (parser.isSet(sweepMsOption) && !parseInt(parser.value(sweepMsOption), 0, kMaxSweepMs, &device.sweepMs)) {
     *message =
         QStringLiteral("--sweep-ms: '%1' is not between 0 and %2").arg(parser.value(sweepMsOption)).arg(kMaxSweepMs);
     return ParseOutcome::Error;
@@ -214,6 +227,13 @@ ParseOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, 
     device.faults.append(FaultPlan{Fault::NoBanner, 1});
   } else {
     *message = QStringLiteral("--banner: '%1' is not basic, ultra, wrong, late or none").arg(banner);
+    return ParseOutcome::Error;
+  }
+  // After --model and --banner: the range depends on the model.
+  if (!parseRbwKhz(parser.value(rbwOption).toLatin1(), device.model == Model::Ultra, &device.rbwX10)) {
+    *message = QStringLiteral("--rbw: '%1' is not auto or kHz in 0.2..%2")
+                   .arg(parser.value(rbwOption))
+                   .arg(device.model == Model::Ultra ? 850 : 600);
     return ParseOutcome::Error;
   }
   for (const QString &text : parser.values(faultOption)) {

@@ -1,9 +1,6 @@
 #include "tools/tinysa-sim/SimShell.h"
 
-#include <QRegularExpression>
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace tinysasim {
 namespace {
@@ -13,62 +10,16 @@ constexpr int kBasicDefaultPoints = 290;
 constexpr qint64 kUltraDefaultStopHz = 800000000;
 constexpr int kUltraDefaultPoints = 450;
 constexpr char kBatteryAnswer[] = "4151 mV\r\n";
-constexpr char kHelpAnswer[] = "commands: version sweep scanraw mode zero vbat help\r\n";
+constexpr char kHelpAnswer[] = "commands: version sweep scanraw mode zero rbw vbat help\r\n";
 constexpr char kSweepUsage[] =
     "usage: sweep {start(Hz)} [stop(Hz)] [points]\r\n\tsweep {start|stop|center|span|cw} {freq(Hz)}\r\n";
-constexpr char kScanrawUsage[] = "usage: scanraw {start(Hz)} {stop(Hz)} [points]\r\n";
+// main.c VNAShell_parceLine: VNA_SHELL_MAX_ARGUMENTS 4 besides the command.
+constexpr int kMaxWords = 5;
+constexpr char kTooManyArguments[] = "too many arguments, max 4\r\n";
 constexpr char kBackspaceEcho[] = "\b \b";
 constexpr char kFrameEndByte = '}';
-// The builds of the default banners.
-constexpr int kBasicDefaultBuild = 105;
-constexpr int kUltraDefaultBuild = 143;
-// From this build the shell reads input during a scan that has run this long
-// (and the scan ends); before, input waits for the scan's end.
-constexpr int kReadsInputDuringScanFromBuild = 222;
-constexpr qint64 kInputDuringScanAfterMs = 5000;
-
-bool parsePoints(const QByteArray &text, int *points) {
-  bool ok = false;
-  const int value = text.toInt(&ok);
-  if (!ok || value < 1 || value > kMaxPoints) return false;
-  *points = value;
-  return true;
-}
-
-// The firmware's my_atoi (main.c): an optional sign, the leading digits, and a
-// multiplier k, M or G right after them; whatever else follows is ignored.
-// (Where the firmware's 32 bits would wrap, this one stops at their limit.)
-int firmwareAtoi(const QByteArray &text) {
-  constexpr qint64 kLimit = std::numeric_limits<qint32>::max();
-  int at = 0;
-  const bool negative = text.startsWith('-');
-  if (negative || text.startsWith('+')) ++at;
-  qint64 value = 0;
-  while (at < text.size() && text.at(at) >= '0' && text.at(at) <= '9')
-    value = std::min(kLimit, value * 10 + (text.at(at++) - '0'));
-  if (at < text.size()) {
-    const char unit = text.at(at);
-    value = std::min(kLimit, value * (unit == 'k' ? 1000 : unit == 'M' ? 1000000 : unit == 'G' ? 1000000000 : 1));
-  }
-  return int(negative ? -value : value);
-}
 
 }  // namespace
-
-bool parseFrequencyHz(const QByteArray &text, qint64 *hz) {
-  static const QRegularExpression pattern(QStringLiteral("^(\\d{1,12})(\\.\\d{1,9})?([kMG]?)$"));
-  const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(text));
-  if (!match.hasMatch()) return false;
-  const QString suffix = match.captured(3);
-  const double scale = suffix == QLatin1String("k")   ? 1e3
-                       : suffix == QLatin1String("M") ? 1e6
-                       : suffix == QLatin1String("G") ? 1e9
-                                                      : 1.0;
-  const double value = (match.captured(1) + match.captured(2)).toDouble() * scale;
-  if (value > double(kMaxFrequencyHz)) return false;
-  *hz = qint64(std::llround(value));
-  return true;
-}
 
 SimShell::SimShell(const DeviceConfig &config) : m_config(config) {
   m_runFaults = runFaults(config.faults);
@@ -85,6 +36,7 @@ SimShell::SimShell(const DeviceConfig &config) : m_config(config) {
                                                                : kBasicZeroLevelDbm;
   m_config.scene.lowInput = config.model == Model::Basic;
   m_config.scene.generatorMode = config.model == Model::Ultra && config.bootsAsGenerator;
+  m_rbwX10 = config.rbwX10;
 }
 
 void SimShell::clientOpened(qint64 nowMs) {
@@ -99,6 +51,8 @@ void SimShell::clientClosed() {
   m_output.clear();
   m_busyUntilMs = 0;
   m_scanning = false;
+  m_repeating = false;
+  m_frame = Frame();
 }
 
 int SimShell::firmwareBuild() const {
@@ -112,14 +66,34 @@ bool SimShell::readsDuringScan(qint64 nowMs) const {
 }
 
 void SimShell::endScanForCommand(qint64 nowMs) {
-  // What the scan has not sent yet is never sent: the frame ends ("}" and no
-  // prompt) after what went out so far and the echo of the line.
-  while (!m_output.isEmpty() && m_output.last().atMs > nowMs) m_output.removeLast();
+  // The sweep thread sees the request after the point it is measuring, drops
+  // that point and writes what its buffer holds and "}" (cmd_scanraw); what
+  // the scan would have written later never comes, nor a repeat's next frame.
+  int sent = m_frame.bytes.size();
+  while (!m_output.isEmpty() && m_output.last().atMs > nowMs) {
+    if (m_output.last().sweep == m_frame.sweep) sent -= m_output.last().frameBytes;
+    m_output.removeLast();
+  }
   if (!m_records.isEmpty()) m_records.last().faults |= faultBit(Fault::ShortScan);
+  const int bodyBytes = m_frame.bytes.size() - (m_frame.closed ? 1 : 0);
+  if (m_frame.sweep >= 0 && bodyBytes > 0 && sent <= bodyBytes) {
+    const qint64 elapsedMs = nowMs - m_frame.startMs;
+    const int measured = m_frame.durationMs > 0
+                             ? int(std::min<qint64>(m_frame.points, m_frame.points * elapsedMs / m_frame.durationMs))
+                             : m_frame.points;
+    // Whole records: those measured, at least the one a random chunk began.
+    int end = 1 + 3 * std::min(measured, (bodyBytes - 1) / 3);
+    if (sent > 1) end = std::max(end, 1 + (sent - 1 + 2) / 3 * 3);
+    QByteArray tail = m_frame.bytes.mid(sent, std::max(0, std::min(end, bodyBytes) - sent));
+    tail += kFrameEndByte;
+    if (firmwareBuild() < kNoPromptAfterAbortFromBuild) tail += kPrompt;
+    enqueue(nowMs, tail, true);
+  }
   m_busyUntilMs = nowMs;
   m_scanning = false;
+  m_repeating = false;
   m_insertNow = false;
-  enqueue(nowMs, QByteArray(1, kFrameEndByte), true);
+  m_frame = Frame();
 }
 
 void SimShell::receive(const QByteArray &bytes, qint64 nowMs) {
@@ -177,13 +151,14 @@ bool SimShell::inputBlocked(qint64 nowMs) const {
   return nowMs < m_busyUntilMs || (m_unplugAfterSweeps > 0 && m_sweepIndex >= m_unplugAfterSweeps);
 }
 
-void SimShell::enqueue(qint64 atMs, const QByteArray &bytes, bool sealed, qint64 frameEndOfSweep) {
+void SimShell::enqueue(qint64 atMs, const QByteArray &bytes, bool sealed, qint64 frameEndOfSweep, qint64 sweep,
+                       int frameBytes) {
   if (bytes.isEmpty()) return;
   if (m_insertNow) {
     // Read during a scan: into the stream now, between the scan's packets still to come.
     int at = m_output.size();
     while (at > 0 && m_output.at(at - 1).atMs > atMs) --at;
-    m_output.insert(at, Pending{atMs, bytes, true, -1});
+    m_output.insert(at, Pending{atMs, bytes, true, -1, -1, 0});
     return;
   }
   if (!m_output.isEmpty()) {
@@ -194,10 +169,11 @@ void SimShell::enqueue(qint64 atMs, const QByteArray &bytes, bool sealed, qint64
       return;
     }
   }
-  m_output.append(Pending{atMs, bytes, sealed, frameEndOfSweep});
+  m_output.append(Pending{atMs, bytes, sealed, frameEndOfSweep, sweep, frameBytes});
 }
 
 void SimShell::process(qint64 nowMs) {
+  continueRepeat(nowMs);
   if (m_scanning && nowMs >= m_busyUntilMs) m_scanning = false;
   while (!m_input.isEmpty()) {
     // Newer firmware reads (and echoes) input once a scan has run 5 s.
@@ -240,10 +216,15 @@ void SimShell::execute(const QByteArray &line, qint64 nowMs) {
     return;
   }
   const QByteArray &name = words.first();
+  if (words.size() > kMaxWords) {
+    // The parser gives up; no command runs, so none ends a scan either.
+    enqueue(nowMs, kTooManyArguments + name + "?\r\n" + kPrompt);
+    return;
+  }
   // A command the firmware runs in the sweep thread (CMD_WAIT_MUTEX: scanraw,
-  // sweep, mode, zero, vbat) ends a scan it was read during; version, help and
-  // unknown words are answered inside the stream and the scan goes on.
-  static const QByteArrayList kWaitsForSweep = {"scanraw", "sweep", "mode", "zero", "vbat"};
+  // sweep, mode, zero, rbw, vbat) ends a scan it was read during; version,
+  // help and unknown words are answered inside the stream and the scan goes on.
+  static const QByteArrayList kWaitsForSweep = {"scanraw", "sweep", "mode", "zero", "rbw", "vbat"};
   if (m_insertNow && kWaitsForSweep.contains(name)) endScanForCommand(nowMs);
   if (name == "version") {
     version(nowMs);
@@ -259,6 +240,9 @@ void SimShell::execute(const QByteArray &line, qint64 nowMs) {
     mode(words, nowMs);
   else if (name == "zero")
     zero(words, nowMs);
+  else if (name == "rbw")
+    enqueue(nowMs, rbwCommand(words, m_config.model == Model::Ultra,
+                              m_points > 1 ? (m_stopHz - m_startHz) / (m_points - 1) : 0, &m_rbwX10));
   else if (name == "vbat")
     enqueue(nowMs, kBatteryAnswer);
   else if (name == "help")
@@ -378,33 +362,72 @@ void SimShell::zero(const QList<QByteArray> &words, qint64 nowMs) {
   m_config.scene.zeroLevelDbm = firmwareAtoi(words.at(1));
 }
 void SimShell::scanraw(const QList<QByteArray> &words, qint64 nowMs) {
+  ScanrawArguments scan;
+  switch (parseScanraw(words, firmwareBuild(), m_points, &scan)) {
+    case ScanrawParse::Usage:
+      enqueue(nowMs, scanrawUsage(firmwareBuild()) + kPrompt);
+      return;
+    case ScanrawParse::InvalidRange:
+      enqueue(nowMs, QByteArray(kInvalidRange) + kPrompt);
+      return;
+    case ScanrawParse::Scan:
+      break;
+  }
+  m_scanning = true;
+  m_scanStartedMs = nowMs;
+  m_repeating = scan.repeat;
+  m_repeatScan = scan;
+  startFrame(scan, nowMs);
+}
+
+void SimShell::continueRepeat(qint64 nowMs) {
+  // "if ((unbuffered & 2) && !operation_requested) goto again": the next frame
+  // starts as soon as the last one is measured. Only a touch (the short-scan
+  // fault) or a command read during the scan ends it; the unplug point too.
+  while (m_repeating && nowMs >= m_busyUntilMs) {
+    if (m_unplugAfterSweeps > 0 && m_sweepIndex >= m_unplugAfterSweeps) {
+      m_repeating = false;
+      break;
+    }
+    startFrame(m_repeatScan, m_busyUntilMs);
+  }
+}
+
+void SimShell::startFrame(const ScanrawArguments &scan, qint64 atMs) {
+  const bool ultra = m_config.model == Model::Ultra;
   ScanRequest request;
-  request.points = m_points;
-  if (words.size() < 3 || words.size() > 4 || !parseFrequencyHz(words.at(1), &request.startHz) ||
-      !parseFrequencyHz(words.at(2), &request.stopHz) ||
-      (words.size() == 4 && !parsePoints(words.at(3), &request.points))) {
-    enqueue(nowMs, QByteArray(kScanrawUsage) + kPrompt);
-    return;
-  }
-  if (request.startHz > request.stopHz) {
-    enqueue(nowMs, QByteArray(kInvalidRange) + kPrompt);
-    return;
-  }
   request.sweepIndex = m_sweepIndex++;
+  request.startHz = scan.startHz;
+  request.stopHz = scan.stopHz;
+  request.points = scan.points;
+  request.unbuffered = scan.unbuffered;
+  request.repeat = scan.repeat;
+  request.promptAfterAbort = firmwareBuild() < kNoPromptAfterAbortFromBuild;
+  if (m_config.sweepMs == kSweepMsFromModel)
+    request.durationMs = scanDurationMs(ultra, m_rbwX10, scan.startHz, scan.stopHz, scan.points);
   const ScanAnswer answer = buildScanAnswer(m_config.scene, m_config.faults, m_config.sweepMs, request);
   // A frame is complete unless it broke off or never came; its "}" precedes the prompt, if any.
   const bool complete = !hasFault(answer.faults, Fault::DropFrameEnd) && !hasFault(answer.faults, Fault::LostAnswer);
-  const int endIndex = answer.bytes.size() - 1 - (answer.prompt ? int(sizeof(kPrompt)) - 1 : 0);
+  const int frameBytes = answer.bytes.size() - (answer.prompt ? int(sizeof(kPrompt)) - 1 : 0);
+  const qint64 sweep = qint64(request.sweepIndex);
   int chunkEnd = 0;
   for (const TimedChunk &chunk : answer.chunks) {
     const int chunkStart = chunkEnd;
     chunkEnd += chunk.bytes.size();
-    const bool carriesEnd = complete && endIndex >= chunkStart && endIndex < chunkEnd;
-    enqueue(nowMs + chunk.atMs, chunk.bytes, true, carriesEnd ? qint64(request.sweepIndex) : -1);
+    const bool carriesEnd = complete && frameBytes - 1 >= chunkStart && frameBytes - 1 < chunkEnd;
+    enqueue(atMs + chunk.atMs, chunk.bytes, true, carriesEnd ? sweep : -1, sweep,
+            std::max(0, std::min(chunkEnd, frameBytes) - chunkStart));
   }
-  m_busyUntilMs = nowMs + answer.durationMs;
-  m_scanning = true;
-  m_scanStartedMs = nowMs;
+  // Frames of a repeat follow each other; even an instant one takes a millisecond here.
+  m_busyUntilMs = atMs + std::max(answer.durationMs, scan.repeat ? 1 : 0);
+  const bool interrupted = hasFault(answer.faults, Fault::ShortScan);
+  if (interrupted) m_repeating = false;
+  m_frame.sweep = sweep;
+  m_frame.startMs = atMs;
+  m_frame.durationMs = answer.durationMs;
+  m_frame.points = scan.points;
+  m_frame.bytes = answer.bytes.left(frameBytes);
+  m_frame.closed = complete;
 
   FrameRecord record;
   record.sweepIndex = request.sweepIndex;
@@ -414,7 +437,7 @@ void SimShell::scanraw(const QList<QByteArray> &words, qint64 nowMs) {
   record.faults = answer.faults;
   record.bytes = answer.bytes.size();
   record.lowInput = m_config.model == Model::Basic && m_config.scene.lowInput;
-  record.atMs = nowMs;
+  record.atMs = atMs;
   record.durationMs = answer.durationMs;
   m_records.append(record);
 }

@@ -7,7 +7,9 @@
 // sent in one go are answered one after the other.
 
 #include "tools/tinysa-sim/SimFaults.h"
+#include "tools/tinysa-sim/SimFirmware.h"
 #include "tools/tinysa-sim/SimFrame.h"
+#include "tools/tinysa-sim/SimRbw.h"
 #include "tools/tinysa-sim/SimScene.h"
 
 #include <QByteArray>
@@ -23,6 +25,8 @@ enum class Model {
 };
 
 constexpr int kDefaultBannerDelayMs = 1500;
+// DeviceConfig::sweepMs: the scan takes the time of the firmware's timing model (SimRbw.h).
+constexpr int kSweepMsFromModel = -1;
 
 struct DeviceConfig {
   SceneConfig scene;
@@ -33,10 +37,13 @@ struct DeviceConfig {
   // An Ultra restores its last mode at power-on: true when that was a generator mode.
   bool bootsAsGenerator = false;
   // The firmware's build number (v1.4-N); 0: the model's banner (105 or 143).
-  // From 222 the shell reads input once a scan has run 5 s, echoes it into the
-  // binary stream and aborts the scan; before, input waits for the scan's end.
+  // It decides scanraw's fourth argument, the prompt after an interrupted scan
+  // and whether input is read during a scan (SimFirmware.h).
   int firmwareBuild = 0;
-  int sweepMs = kDefaultSweepMs;
+  // Time of a 1000-point scan, scaled by the points; kSweepMsFromModel: the
+  // firmware's timing model with the RBW below.
+  int sweepMs = kSweepMsFromModel;
+  int rbwX10 = kAutoRbw;  // the RBW set on the analyser, in 100 Hz; kAutoRbw: auto
   int bannerDelayMs = kDefaultBannerDelayMs;
 };
 
@@ -108,9 +115,12 @@ private:
     QByteArray bytes;
     bool sealed;  // a chunk of a frame: sent as it is, never merged with text
     qint64 frameEndOfSweep = -1;  // the chunk carries the final "}" of this sweep's complete frame
+    qint64 sweep = -1;            // a write of this sweep's frame
+    int frameBytes = 0;           // how many of its bytes belong to that frame (not to the prompt)
   };
 
-  void enqueue(qint64 atMs, const QByteArray &bytes, bool sealed = false, qint64 frameEndOfSweep = -1);
+  void enqueue(qint64 atMs, const QByteArray &bytes, bool sealed = false, qint64 frameEndOfSweep = -1,
+               qint64 sweep = -1, int frameBytes = 0);
   void process(qint64 nowMs);
   void handleByte(char byte, qint64 nowMs);
   void execute(const QByteArray &line, qint64 nowMs);
@@ -119,6 +129,10 @@ private:
   void scanraw(const QList<QByteArray> &words, qint64 nowMs);
   void mode(const QList<QByteArray> &words, qint64 nowMs);
   void zero(const QList<QByteArray> &words, qint64 nowMs);
+  // Starts the frame of the next sweep at atMs (a scanraw, or the next frame of a repeating one).
+  void startFrame(const ScanrawArguments &scan, qint64 atMs);
+  // A repeating scan starts its next frame when the last one is measured.
+  void continueRepeat(qint64 nowMs);
   int firmwareBuild() const;
   // Firmware from 222 reads input during a scan that has run 5 s: echoed into
   // the binary stream; a line naming a command of the sweep thread ends the
@@ -138,6 +152,21 @@ private:
   bool m_scanning = false;
   bool m_insertNow = false;  // output goes into the stream now, before the scan's packets to come
   qint64 m_scanStartedMs = 0;
+  // The frame in flight, so that a command read during it can end it after
+  // the records measured so far.
+  struct Frame {
+    qint64 sweep = -1;
+    qint64 startMs = 0;
+    int durationMs = 0;
+    int points = 0;
+    QByteArray bytes;     // the frame as the scan sends it, without a prompt
+    bool closed = false;  // it ends with its "}"
+  };
+  Frame m_frame;
+  // scanraw's repeat option: the scan whose frames follow each other until interrupted.
+  bool m_repeating = false;
+  ScanrawArguments m_repeatScan;
+  int m_rbwX10 = kAutoRbw;
   quint64 m_sweepIndex = 0;
   QVector<FrameRecord> m_records;
   QVector<QByteArray> m_modeCommands;
@@ -147,10 +176,5 @@ private:
   qint64 m_stopHz = 0;
   int m_points = 0;
 };
-
-// Parses a frequency as the firmware does: digits, optionally a fraction and a
-// suffix k, M or G ("450000000", "450M", "1.2G"). False when it is not one or
-// exceeds the firmware's range.
-bool parseFrequencyHz(const QByteArray &text, qint64 *hz);
 
 }  // namespace tinysasim
