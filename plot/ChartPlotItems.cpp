@@ -18,6 +18,16 @@ constexpr int kTrackerPaddingPx = 5;
 constexpr double kTrackerDashPx = 5.0;
 constexpr double kTracerSizePx = 10.0;
 
+// White text on nothing, padded, hanging from its top left corner.
+void styleCornerText(QCPItemText *text, const QString &layer) {
+  text->setLayer(layer);
+  text->setPen(QPen(Qt::transparent));
+  text->setBrush(QBrush(Qt::transparent));
+  text->setColor(Qt::white);
+  text->setPadding(QMargins(kTrackerPaddingPx, kTrackerPaddingPx, kTrackerPaddingPx, kTrackerPaddingPx));
+  text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
 }  // namespace
 
 ChartPlotItems::ChartPlotItems(QCustomPlot *plot)
@@ -35,12 +45,7 @@ void ChartPlotItems::style(const QString &layer) {
   m_trackerLine->setPen(trackerPen);
 
   m_trackerText->setText(QString());
-  m_trackerText->setLayer(layer);
-  m_trackerText->setPen(QPen(Qt::transparent));
-  m_trackerText->setBrush(QBrush(Qt::transparent));
-  m_trackerText->setColor(Qt::white);
-  m_trackerText->setPadding(QMargins(kTrackerPaddingPx, kTrackerPaddingPx, kTrackerPaddingPx, kTrackerPaddingPx));
-  m_trackerText->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  styleCornerText(m_trackerText, layer);
   m_trackerText->position->setCoords(kTrackerInitialMhz, kTrackerInitialDbm);
   m_trackerText->setVisible(true);
 
@@ -59,12 +64,7 @@ void ChartPlotItems::style(const QString &layer) {
   m_tracer->setInterpolating(true);
   m_tracer->setVisible(false);
 
-  m_sweepProgress->setLayer(layer);
-  m_sweepProgress->setPen(QPen(Qt::transparent));
-  m_sweepProgress->setBrush(QBrush(Qt::transparent));
-  m_sweepProgress->setColor(Qt::white);
-  m_sweepProgress->setPadding(QMargins(kTrackerPaddingPx, kTrackerPaddingPx, kTrackerPaddingPx, kTrackerPaddingPx));
-  m_sweepProgress->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  styleCornerText(m_sweepProgress, layer);
   m_sweepProgress->position->setType(QCPItemPosition::ptAxisRectRatio);
   m_sweepProgress->position->setCoords(0.0, 0.0);
   m_sweepProgress->setVisible(false);
