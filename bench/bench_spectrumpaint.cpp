@@ -143,25 +143,16 @@ double paintOnce(FreqSpectrumView &view, QImage &image) {
   return timer.nsecsElapsed() * kMsPerNs;
 }
 
-void BM_SpectrumPaint_1280x750(benchmark::State &state) {
-  Scene scene;
-  QImage image = target();
-  for (auto _ : state) {
-    scene.invalidate();
-    QPainter painter(&image);
-    scene.view.paint(&painter);
-  }
-}
-BENCHMARK(BM_SpectrumPaint_1280x750)->Unit(benchmark::kMillisecond);
-
-void spectrumPaintVsBareRender(benchmark::State &state, int points) {
-  Scene scene(points);
-  BarePlot bare(scene.view);
+// Our full repaint and a bare render of the same graphs, timed alternately;
+// `beforeEach` runs (untimed) before each of our paints.
+template <typename BeforeEach>
+void paintAgainstBare(benchmark::State &state, Scene &scene, BarePlot &bare, BeforeEach beforeEach) {
   QImage ours = target();
   QImage theirs = target();
   double oursMs = 0;
   double bareMs = 0;
   for (auto _ : state) {
+    beforeEach();
     scene.invalidate();
     const double paintMs = paintOnce(scene.view, ours);
     QElapsedTimer timer;
@@ -176,6 +167,23 @@ void spectrumPaintVsBareRender(benchmark::State &state, int points) {
   state.counters["ours_ms"] = oursMs / n;
   state.counters["bare_ms"] = bareMs / n;
   state.counters["ratio"] = oursMs / bareMs;
+}
+
+void BM_SpectrumPaint_1280x750(benchmark::State &state) {
+  Scene scene;
+  QImage image = target();
+  for (auto _ : state) {
+    scene.invalidate();
+    QPainter painter(&image);
+    scene.view.paint(&painter);
+  }
+}
+BENCHMARK(BM_SpectrumPaint_1280x750)->Unit(benchmark::kMillisecond);
+
+void spectrumPaintVsBareRender(benchmark::State &state, int points) {
+  Scene scene(points);
+  BarePlot bare(scene.view);
+  paintAgainstBare(state, scene, bare, [] {});
 }
 
 void BM_SpectrumPaintVsBareRender_1280x750(benchmark::State &state) { spectrumPaintVsBareRender(state, kSweepPoints); }
@@ -353,28 +361,9 @@ void BM_SpectrumPaintBandViewVsBareRender_1280x750(benchmark::State &state) {
   }
   const QVector<double> frequencies = SweepAxis::sweepGrid(450.0, 950.0, kSweepPoints).frequencies;
   const QVector<double> levels = levelsOf(sceneSweep(9));
-  QImage ours = target();
-  QImage theirs = target();
-  double oursMs = 0;
-  double bareMs = 0;
   qint64 time = 0;
-  for (auto _ : state) {
-    // A new waterfall row for this paint, as after a sweep.
-    scene.view.band().takeSweep(frequencies, levels, ++time);
-    scene.invalidate();
-    const double paintMs = paintOnce(scene.view, ours);
-    QElapsedTimer timer;
-    timer.start();
-    bare.render(theirs);
-    const double renderMs = timer.nsecsElapsed() * kMsPerNs;
-    oursMs += paintMs;
-    bareMs += renderMs;
-    state.SetIterationTime((paintMs + renderMs) / 1000.0);
-  }
-  const double n = double(state.iterations());
-  state.counters["ours_ms"] = oursMs / n;
-  state.counters["bare_ms"] = bareMs / n;
-  state.counters["ratio"] = oursMs / bareMs;
+  // A new waterfall row for each paint, as after a sweep.
+  paintAgainstBare(state, scene, bare, [&] { scene.view.band().takeSweep(frequencies, levels, ++time); });
   state.counters["raster_regions"] = scene.view.band().regions().size();
 }
 BENCHMARK(BM_SpectrumPaintBandViewVsBareRender_1280x750)->UseManualTime()->Unit(benchmark::kMillisecond);
