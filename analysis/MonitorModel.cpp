@@ -2,6 +2,7 @@
 
 #include "analysis/InterferencePoints.h"
 #include "analysis/MonitorPointRules.h"
+#include "analysis/PlanModel.h"
 #include "analysis/PrioritySearch.h"
 #include "common/LoggerService.h"
 #include "coordination/Coordination.h"
@@ -42,11 +43,15 @@ MonitorModel::MonitorModel()
   connect(FreqScanSetModel::instance(), &FreqScanSetModel::clearPeakPoints, this, &MonitorModel::onClearPeakPoints);
   connect(FreqScanSetModel::instance(), &FreqScanSetModel::autoMonitorChanged, this,
           &MonitorModel::onAutoMonitorChanged);
+  connect(PlanModel::instance(), &PlanModel::solved, this, &MonitorModel::onPlanSolved);
 }
 
 void MonitorModel::onAutoMonitorChanged() {
   // A new one-click scan holds only its own sweeps.
-  if (FreqScanSetModel::instance()->autoMonitor()) m_scanHold.clear();
+  if (FreqScanSetModel::instance()->autoMonitor()) {
+    m_scanHold.clear();
+    PlanModel::instance()->discardPending();
+  }
 }
 
 void MonitorModel::setLatestPoints(const QVector<QPointF> &points, const QDateTime &measuredAt) {
@@ -95,12 +100,28 @@ void MonitorModel::updateManualMonitorPoints() {
 void MonitorModel::updateAutoMonitorPoints() {
   // After a one-click scan the list keeps its last result.
   if (!FreqScanSetModel::instance()->autoMonitor()) return;
+  if (FreqScanSetModel::instance()->intermodSwitch() && PlanModel::instance()->hasPlan()) {
+    // The plan is solved on a worker; its result fills the list (onPlanSolved).
+    if (m_latestPoints.isEmpty()) return;
+    Coordination::mergeMaxHold(m_scanHold, m_latestPoints);
+    PlanModel::instance()->solve(m_scanHold);
+    return;
+  }
   if (FreqScanSetModel::instance()->intermodSwitch())
     updateCompatibleModel(m_latestPoints);
   else
     updateModel(m_latestPoints);
   m_priorityAsked = FreqScanSetModel::instance()->priorityFreqNum();
   m_priorityFound = m_autoMonitorPoints->count();
+  emit pointsChanged();
+}
+
+void MonitorModel::onPlanSolved() {
+  const PlanModel *plan = PlanModel::instance();
+  m_autoMonitorPoints->clear();
+  for (const QVariant &entry : plan->listEntries(m_selectAll)) m_autoMonitorPoints->append(entry);
+  m_priorityAsked = plan->resultPlan().totalCount();
+  m_priorityFound = plan->result().channelCount();
   emit pointsChanged();
 }
 

@@ -15,7 +15,11 @@
 // sweep, the peak-hold curve and, during a one-click scan, the points that
 // stand out above the average level.
 //
-// Entries are QVariantMaps: automatic ones with "fre", "strength", "select";
+// With a coordination plan (PlanModel) the automatic list holds the plan's
+// channels and backups per group.
+//
+// Entries are QVariantMaps: automatic ones with "fre", "strength", "select"
+// (from a plan also "group" and "backup");
 // manual ones also with "x", "y", "usedClosestPoint" and "originalFre".
 class MonitorModel : public QObject {
   Q_OBJECT
@@ -103,6 +107,8 @@ private slots:
   void onRemoveManualListAtIndex(int index);
   void onClearPeakPoints();
   void onAutoMonitorChanged();
+  // A coordination plan's result for the running scan: the list shows it.
+  void onPlanSolved();
 
 private:
   MonitorModel();

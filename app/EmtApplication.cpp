@@ -4,6 +4,7 @@
 
 #include "analysis/MarkModel.h"
 #include "analysis/MonitorModel.h"
+#include "analysis/PlanModel.h"
 #include "app/ApplicationContext.h"
 #include "app/DeclarativeWindow.h"
 #include "app/FirstPaint.h"
@@ -20,6 +21,7 @@
 #include "device/FrameSeqModel.h"
 #include "device/SerialPortModel.h"
 #include "plot/FreqSpectrumView.h"
+#include "results/CoordinationFiles.h"
 #include "results/PresetModel.h"
 #include "results/ResModel.h"
 #include "results/VideoModel.h"
@@ -89,9 +91,11 @@ void EmtApplication::publishModels() {
   context->setContext(QStringLiteral("freqScanSetModel"), FreqScanSetModel::instance());
   context->setContext(QStringLiteral("frameSeqModel"), FrameSeqModel::instance());
   context->setContext(QStringLiteral("monitorModel"), MonitorModel::instance());
+  context->setContext(QStringLiteral("planModel"), PlanModel::instance());
   context->setContext(QStringLiteral("markModel"), MarkModel::instance());
   context->setContext(QStringLiteral("videoModel"), VideoModel::instance());
   context->setContext(QStringLiteral("resModel"), ResModel::instance());
+  context->setContext(QStringLiteral("coordinationFiles"), CoordinationFiles::instance());
   context->setContext(QStringLiteral("presetModel"), PresetModel::instance());
   context->setContext(QStringLiteral("upgradeModel"), UpgradeModel::instance());
 }

@@ -73,9 +73,22 @@ void ChartOverlaySource::describePriority(const QBaseWidgetPlot &plot) {
   const VariantListModel *autoPoints = monitor->autoMonitorPoints();
   m_overlays.priorityXs.clear();
   m_overlays.priorityXs.reserve(autoPoints->count());
+  m_overlays.priorityBackups.clear();
+  m_overlays.priorityLabels.clear();
+  bool fromPlan = false;
   for (int i = 0; i < autoPoints->count(); ++i) {
-    const double frequency = autoPoints->at(i).toMap().value(QStringLiteral("fre")).toDouble();
-    m_overlays.priorityXs.append(plot.coordinateToPixelX(frequency));
+    const QVariantMap entry = autoPoints->at(i).toMap();
+    m_overlays.priorityXs.append(plot.coordinateToPixelX(entry.value(QStringLiteral("fre")).toDouble()));
+    const QString group = entry.value(QStringLiteral("group")).toString();
+    const bool backup = entry.value(QStringLiteral("backup")).toBool();
+    m_overlays.priorityBackups.append(backup);
+    m_overlays.priorityLabels.append(group.isEmpty() ? QString() : (backup ? group + QStringLiteral(" 备用") : group));
+    fromPlan = fromPlan || !group.isEmpty();
+  }
+  // Without a plan the marks look as they always did.
+  if (!fromPlan) {
+    m_overlays.priorityBackups.clear();
+    m_overlays.priorityLabels.clear();
   }
 
   const QVariantList interference = monitor->highInterferencePoints();

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -66,10 +67,13 @@ void ChartOverlayPainter::paint(QPainter *painter, const OverlayDescription &ove
   layOut(painter, overlays);
 
   if (overlays.priorityShown) {
-    for (int i = 0; i < m_scene.priorityLines.size(); ++i) {
-      drawSprite(painter, m_scene.priorityTriangles[2 * i]);
-      drawSprite(painter, m_scene.priorityTriangles[2 * i + 1]);
-      painter->fillRect(m_scene.priorityLines[i], kPriorityOutline);
+    for (const Sprite &triangle : m_scene.priorityTriangles) drawSprite(painter, triangle);
+    for (int i = 0; i < m_scene.priorityLines.size(); ++i)
+      painter->fillRect(m_scene.priorityLines[i], m_scene.priorityLineColours[i]);
+    if (!m_scene.priorityLabels.isEmpty()) {
+      painter->setFont(m_scene.labelFont);
+      painter->setPen(Qt::white);
+      for (const Scene::Label &label : m_scene.priorityLabels) painter->drawStaticText(label.topLeft, label.text);
     }
     for (const QRect &band : m_scene.interferenceBands)
       painter->fillRect(band, kInterferenceFill);
@@ -106,9 +110,10 @@ void ChartOverlayPainter::layOut(const QPainter *painter, const OverlayDescripti
   const bool fonts = all || overlays.marksShown != was.marksShown;
   // The lists are implicitly shared with the description they were copied
   // from: while it is unchanged, each comparison is one pointer comparison.
-  if (all || overlays.edges.top != was.edges.top || overlays.edges.bottom != was.edges.bottom
-      || overlays.priorityXs != was.priorityXs || overlays.interferenceXs != was.interferenceXs)
-    layOutPriority(overlays, ratio);
+  if (all || overlays.edges.top != was.edges.top || overlays.edges.bottom != was.edges.bottom ||
+      overlays.priorityXs != was.priorityXs || overlays.interferenceXs != was.interferenceXs ||
+      overlays.priorityBackups != was.priorityBackups || overlays.priorityLabels != was.priorityLabels)
+    layOutPriority(overlays, painter);
   if (fonts || overlays.marks != was.marks)
     layOutMarks(overlays, painter);
   if (fonts || overlays.manualPoints != was.manualPoints)
@@ -170,17 +175,43 @@ QStaticText ChartOverlayPainter::numberText(int number, const QFont &font) {
   return cached.value();
 }
 
-void ChartOverlayPainter::layOutPriority(const OverlayDescription &overlays, qreal devicePixelRatio) {
+void ChartOverlayPainter::layOutPriority(const OverlayDescription &overlays, const QPainter *painter) {
   ++m_layoutCount;
+  const qreal devicePixelRatio = painter->device()->devicePixelRatioF();
   const ChartGeometry::AxisEdges &edges = overlays.edges;
   m_scene.priorityTriangles.clear();
   m_scene.priorityLines.clear();
-  for (double x : overlays.priorityXs) {
-    m_scene.priorityTriangles.append(
-        triangleSprite(true, QPointF(x, edges.top), kPriorityFill, kPriorityOutline, devicePixelRatio));
-    m_scene.priorityTriangles.append(
-        triangleSprite(false, QPointF(x, edges.bottom), kPriorityFill, kPriorityOutline, devicePixelRatio));
-    m_scene.priorityLines.append(ChartGeometry::priorityLineRect(x, edges));
+  m_scene.priorityLineColours.clear();
+  m_scene.priorityLabels.clear();
+  m_scene.labelFont = painter->font();
+  m_scene.labelFont.setPointSize(kGroupLabelFontPoints);
+  m_scene.labelFont.setWeight(kMarkFontWeight);
+  for (int i = 0; i < overlays.priorityXs.size(); ++i) {
+    const double x = overlays.priorityXs[i];
+    const bool backup = i < overlays.priorityBackups.size() && overlays.priorityBackups[i];
+    const QColor &fill = backup ? kBackupFill : kPriorityFill;
+    const QColor &outline = backup ? kBackupOutline : kPriorityOutline;
+    m_scene.priorityTriangles.append(triangleSprite(true, QPointF(x, edges.top), fill, outline, devicePixelRatio));
+    m_scene.priorityTriangles.append(triangleSprite(false, QPointF(x, edges.bottom), fill, outline, devicePixelRatio));
+    const QRect line = ChartGeometry::priorityLineRect(x, edges);
+    if (!backup) {
+      m_scene.priorityLines.append(line);
+      m_scene.priorityLineColours.append(outline);
+    } else {
+      for (int top = line.top(); top <= line.bottom(); top += kBackupDashPx + kBackupGapPx) {
+        m_scene.priorityLines.append(
+            QRect(QPoint(line.left(), top), QPoint(line.right(), std::min(line.bottom(), top + kBackupDashPx - 1))));
+        m_scene.priorityLineColours.append(outline);
+      }
+    }
+    const QString label = overlays.priorityLabels.value(i);
+    if (!label.isEmpty()) {
+      Scene::Label drawn;
+      drawn.text = QStaticText(label);
+      drawn.text.prepare(QTransform(), m_scene.labelFont);
+      drawn.topLeft = QPointF(int(x + kGroupLabelDxPx), int(edges.top + kGroupLabelDyPx));
+      m_scene.priorityLabels.append(drawn);
+    }
   }
   m_scene.interferenceBands = ChartGeometry::interferenceBands(overlays.interferenceXs, edges);
 }

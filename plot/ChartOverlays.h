@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QPainter;
@@ -24,6 +25,15 @@ namespace ChartOverlays {
 
 const QColor kPriorityFill(0x6A, 0x5A, 0xCD);
 const QColor kPriorityOutline(0x00, 0xBF, 0xFF);
+// A coordination plan's backup frequency: its own colour and a dashed line.
+const QColor kBackupFill(0xB3, 0x6B, 0x00);
+const QColor kBackupOutline(0xFF, 0xB3, 0x47);
+constexpr int kBackupDashPx = 4;
+constexpr int kBackupGapPx = 4;
+// A plan group's name, small, beside the upper triangle of each of its frequencies.
+constexpr int kGroupLabelFontPoints = 8;
+constexpr double kGroupLabelDxPx = 3.0;
+constexpr double kGroupLabelDyPx = 12.0;
 const QColor kInterferenceFill(255, 165, 0, 60);
 const QColor kHighlightColor(192, 192, 192, 100);
 // A mark or priority triangle: 20 pixels wide, 10 high, tip on its point.
@@ -67,6 +77,10 @@ struct OverlayDescription {
   // interference bands (ChartGeometry::interferenceBands), drawn while shown.
   bool priorityShown = false;
   QVector<double> priorityXs;
+  // From a coordination plan, per priority frequency (empty without a plan):
+  // whether it is a backup, and its group's name written beside it.
+  QVector<bool> priorityBackups;
+  QStringList priorityLabels;
   QVector<double> interferenceXs;  // ascending
 
   // The hovered drag band's highlight; a null rectangle draws nothing.
@@ -114,7 +128,14 @@ private:
       QPointF numberTopLeft;
     };
     QVector<Sprite> priorityTriangles;  // two per frequency: top, bottom
-    QVector<QRect> priorityLines;
+    QVector<QRect> priorityLines;  // a backup's line: its dashes
+    QVector<QColor> priorityLineColours;
+    struct Label {
+      QStaticText text;
+      QPointF topLeft;
+    };
+    QFont labelFont;
+    QVector<Label> priorityLabels;
     QVector<QRect> interferenceBands;
     QFont markFont;
     QVector<Mark> marks;
@@ -126,7 +147,7 @@ private:
 
   // Brings the scene up to date with the description.
   void layOut(const QPainter *painter, const OverlayDescription &overlays);
-  void layOutPriority(const OverlayDescription &overlays, qreal devicePixelRatio);
+  void layOutPriority(const OverlayDescription &overlays, const QPainter *painter);
   void layOutMarks(const OverlayDescription &overlays, const QPainter *painter);
   void layOutManualPoints(const OverlayDescription &overlays, const QPainter *painter);
   void layOutLabel(const OverlayDescription &overlays, const QPainter *painter);

@@ -42,6 +42,8 @@ namespace {
 
 const char *const kMainWinUrl = "qrc:/Orvik/MainWin/MainWin.qml";
 constexpr int kStripHeightPx = 30;
+// The save-as menu's title strip, its twelve entries of 40 pixels and a margin.
+constexpr qreal kSaveAsMenuHeightPx = 25 + 12 * 40 + 10;
 const QString kLocation = QStringLiteral("中国广东省深圳市南山区");
 const QString kRecordNormal = QStringLiteral("qrc:/res/video_record_icon_normal.png");
 const QString kRecordPressed = QStringLiteral("qrc:/res/video_record_icon_pressed.png");
@@ -698,9 +700,10 @@ void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() 
   QCOMPARE(menu->property("leftPadding").toReal(), 100.0);
   QCOMPARE(menu->property("topPadding").toReal(), 35.0);
   QQuickItem *content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-  QTRY_COMPARE(content->height(), 10.5 * kStripHeightPx);
+  QTRY_COMPARE(content->height(), kSaveAsMenuHeightPx);
   QCOMPARE(content->width(), 5.5 * kStripHeightPx);
-  for (const char *entry : {"图片", "CSV", "CSV(最大值)", "CSV(最小值)", "CSV(平均值)", "CSV(占用率)", "频率列表"})
+  for (const char *entry : {"图片", "CSV", "CSV(最大值)", "CSV(最小值)", "CSV(平均值)", "CSV(占用率)", "频率列表",
+                            "Workbench 扫描", "WSM 扫描", "Workbench 频率表", "WSM 频率表", "协调报告"})
     QVERIFY(findVisual(content, QStringLiteral("mediaMenuEntry_") + QString::fromUtf8(entry)));
 
   // Nothing to save: no dialog, and the user is told why.
@@ -714,7 +717,7 @@ void TestPresetsBox::saveAsMenu_entriesUnfold_andCsvWithoutSweepShowsNoDialog() 
       QTRY_VERIFY(isOpen(QStringLiteral("saveAsMenu")));
     }
     content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-    QTRY_COMPARE(content->height(), 10.5 * kStripHeightPx);
+    QTRY_COMPARE(content->height(), kSaveAsMenuHeightPx);
     QSignalSpy notices(UserNotice::instance(), &UserNotice::noticed);
     FileDialogAnswer answer(m_dir->filePath(QStringLiteral("never.csv")));
     click(findVisual(content, QStringLiteral("mediaMenuEntry_") + QString::fromUtf8(empty.entry)));
@@ -744,7 +747,7 @@ void TestPresetsBox::saveAsMenu_csvAndMaxHold_writeTheirPoints() {
     click(item(QStringLiteral("saveAsButton")));
     QTRY_VERIFY(isOpen(QStringLiteral("saveAsMenu")));
     QQuickItem *content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-    QTRY_COMPARE(content->height(), 10.5 * kStripHeightPx);
+    QTRY_COMPARE(content->height(), kSaveAsMenuHeightPx);
     const QString path = m_dir->filePath(QString::fromLatin1(c.file));
     FileDialogAnswer answer(path);
     click(findVisual(content, QStringLiteral("mediaMenuEntry_") + QString::fromUtf8(c.entry)));
@@ -763,7 +766,7 @@ void TestPresetsBox::saveAsMenu_picture_requestsThePng() {
   click(item(QStringLiteral("saveAsButton")));
   QTRY_VERIFY(isOpen(QStringLiteral("saveAsMenu")));
   QQuickItem *content = findVisual(contentOf(QStringLiteral("saveAsMenu")), QStringLiteral("saveAsMenuContent"));
-  QTRY_COMPARE(content->height(), 10.5 * kStripHeightPx);
+  QTRY_COMPARE(content->height(), kSaveAsMenuHeightPx);
   // The chart answers the request with its save dialog; cancel it.
   FileDialogAnswer answer{QString()};
   click(findVisual(content, QStringLiteral("mediaMenuEntry_图片")));

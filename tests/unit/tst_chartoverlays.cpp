@@ -57,6 +57,15 @@ OverlayDescription withPriority(bool shown) {
   return overlays;
 }
 
+// From a plan: a channel of "IEM" at x = 150 and a backup at x = 250.
+OverlayDescription withPlanPriority() {
+  OverlayDescription overlays = withPriority(true);
+  overlays.priorityXs = {150, 250};
+  overlays.priorityBackups = {false, true};
+  overlays.priorityLabels = QStringList{QStringLiteral("IEM"), QStringLiteral("IEM 备用")};
+  return overlays;
+}
+
 // Three interference points close enough for one band: x 99 to 103.
 OverlayDescription withInterference() {
   OverlayDescription overlays = framed();
@@ -186,6 +195,20 @@ void TestChartOverlays::drawsAtItsPlace_data() {
       << withPriority(false) << QRect(149, 40, 3, 220) << ChartOverlays::kPriorityOutline << int(None);
   QTest::newRow("priority hidden: no triangle")
       << withPriority(false) << QRect(149, 23, 3, 3) << ChartOverlays::kPriorityFill << int(None);
+
+  QTest::newRow("plan channel: the line stays solid")
+      << withPlanPriority() << QRect(149, 40, 3, 220) << ChartOverlays::kPriorityOutline << int(All);
+  QTest::newRow("plan backup: its triangle in the backup colour")
+      << withPlanPriority() << QRect(249, 23, 3, 3) << ChartOverlays::kBackupFill << int(All);
+  // Dashes of 4 pixels every 8 from the line's top (y 29).
+  QTest::newRow("plan backup: a dash of its line")
+      << withPlanPriority() << QRect(249, 45, 3, 4) << ChartOverlays::kBackupOutline << int(All);
+  QTest::newRow("plan backup: a gap of its line")
+      << withPlanPriority() << QRect(249, 41, 3, 4) << ChartOverlays::kBackupOutline << int(None);
+  QTest::newRow("plan: the group's name beside the channel")
+      << withPlanPriority() << QRect(153, 42, 20, 12) << kWhite << int(Some);
+  QTest::newRow("no plan: no name beside the channel")
+      << withPriority(true) << QRect(153, 42, 20, 12) << kWhite << int(None);
 
   QTest::newRow("interference: band filled between its edges")
       << withInterference() << QRect(99, 30, 5, 240) << kInterferenceOnBlack << int(All);

@@ -3,6 +3,7 @@
 // high-interference points, the list requests, and every log line on the way.
 
 #include "analysis/MonitorModel.h"
+#include "analysis/PlanModel.h"
 #include "common/SystemConfig.h"
 #include "scan/FreqScanSetModel.h"
 #include "tests/support/TestSupport.h"
@@ -553,6 +554,54 @@ private slots:
     QVERIFY(!model->selectAll());
     QVERIFY(!root->property("all").toBool());
     ORVIK_VERIFY_NO_QML_WARNINGS();
+  }
+
+  // The plan editor's lists of excluded ranges and fixed frequencies, read
+  // into the plan or refused naming the piece, the plan kept.
+  void planEdits_excludedAndFixedLists_data() {
+    QTest::addColumn<QString>("exclude");
+    QTest::addColumn<QString>("fixed");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("ranges");
+    QTest::addColumn<int>("frequencies");
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "" << 0 << 0;
+    QTest::newRow("commas, spaces, a tilde") << "600-608, 610.5 ~ 611"
+                                             << "612.35, 614.1"
+                                             << "" << 2 << 2;
+    QTest::newRow("Chinese separators and lines") << "600-608；610-611\n620-621"
+                                                  << "612.35，614.1 615"
+                                                  << "" << 3 << 3;
+    QTest::newRow("a range without its end") << "600-"
+                                             << ""
+                                             << "排除频段无法识别：600-（例如 600-608）" << 0 << 0;
+    QTest::newRow("a word for a frequency") << ""
+                                            << "612.35, abc"
+                                            << "固定频率无法识别：abc" << 0 << 0;
+    QTest::newRow("start above stop") << "608-600"
+                                      << ""
+                                      << "方案无效：exclude[0].start: lies above stop" << 0 << 0;
+  }
+  void planEdits_excludedAndFixedLists() {
+    QFETCH(QString, exclude);
+    QFETCH(QString, fixed);
+    QFETCH(QString, error);
+    QFETCH(int, ranges);
+    QFETCH(int, frequencies);
+    PlanModel *plan = PlanModel::instance();
+    plan->clearPlan();
+    QVariantMap group{{"name", "IEM"}, {"count", "4"},    {"start", "470"},
+                      {"stop", "480"}, {"stepKhz", "25"}, {"profile", "generic-in-ear"},
+                      {"backups", "1"}};
+    const QString said = plan->applyEdits({group}, -90, exclude, fixed);
+    QCOMPARE(said, error);
+    QCOMPARE(plan->hasPlan(), error.isEmpty());
+    if (!error.isEmpty()) return;
+    QCOMPARE(plan->plan().exclude.size(), ranges);
+    QCOMPARE(plan->plan().fixedKhz.size(), frequencies);
+    QCOMPARE(plan->plan().groups.first().rules.spacingKhz, 400);
+    plan->clearPlan();
   }
 };
 

@@ -75,14 +75,26 @@ BaseBackground {
         topPadding: 35
         leftPadding: 100
         z: 3
-        onAboutToShow: saveAsContent.unfold()
+        onAboutToShow: {
+            // As tall as its entries, but never past the window's bottom: the
+            // list then scrolls.
+            var top = root.mapToItem(null, 0, 0).y + topPadding
+            saveAsContent.fullHeight = Math.min(saveAsContent.entriesHeight,
+                                                Math.max(4 * root.stripHeight, _window.screenHeight - top - 8))
+            saveAsContent.unfold()
+        }
 
         MediaMenuContent {
             id: saveAsContent
             objectName: "saveAsMenuContent"
             width: 5.5 * root.stripHeight
-            fullHeight: 10.5 * root.stripHeight
-            entries: ["图片", "CSV", "CSV(最大值)", "CSV(最小值)", "CSV(平均值)", "CSV(占用率)", "频率列表"]
+            // The picture, the sweep and held curves, the priority list, and the
+            // files coordinators exchange (the sweep as a scan, the selected
+            // frequencies as lists, the coordination report).
+            entries: ["图片", "CSV", "CSV(最大值)", "CSV(最小值)", "CSV(平均值)", "CSV(占用率)", "频率列表",
+                "Workbench 扫描", "WSM 扫描", "Workbench 频率表", "WSM 频率表", "协调报告"]
+            readonly property real entriesHeight: 25 + 40 * entries.length + 10
+            fullHeight: entriesHeight
             onEntryClicked: {
                 saveAsMenu.close()
                 currentIndex = index
@@ -101,6 +113,16 @@ BaseBackground {
                     resModel.saveCsv("Veltro_%1.csv.occupancy", monitorModel.occupancyPoints)
                 else if (text === "频率列表")
                     resModel.saveFrequencyList("Veltro_%1_freq.csv")
+                else if (text === "Workbench 扫描")
+                    coordinationFiles.saveWorkbenchScan(monitorModel.latestPoints)
+                else if (text === "WSM 扫描")
+                    coordinationFiles.saveWsmScan(monitorModel.latestPoints)
+                else if (text === "Workbench 频率表")
+                    coordinationFiles.saveWorkbenchList()
+                else if (text === "WSM 频率表")
+                    coordinationFiles.saveWsmList()
+                else if (text === "协调报告")
+                    coordinationFiles.saveReport()
             }
         }
     }

@@ -49,7 +49,9 @@ BaseBackground {
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
-        interactive: false
+        // Scrolls only when the menu is shorter than its entries (a low window).
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
         currentIndex: -1
         model: root.entries
 

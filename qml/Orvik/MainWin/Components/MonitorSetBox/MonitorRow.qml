@@ -1,7 +1,9 @@
 import QtQuick 2.15
 import Orvik.MainWin.Common 1.0
 
-// One monitoring point in a list: frequency, check box and level. A left or
+// One monitoring point in a list: frequency, check box and level. An entry of
+// a coordination plan names its group before the frequency ("IEM 470.125");
+// a backup says so ("IEM 备用 470.600") in its own colour. A left or
 // right click on the row makes it current; a right click also asks for the
 // row's menu at the pointer.
 Rectangle {
@@ -9,6 +11,8 @@ Rectangle {
 
     property string freText: ""
     property string strengthText: ""
+    property string groupText: ""
+    property bool backup: false
     property bool checked: false
     property bool current: false
 
@@ -40,7 +44,8 @@ Rectangle {
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 7
         elide: Text.ElideNone
-        text: root.freText + " MHz"
+        color: root.backup ? "#ffb347" : "white"
+        text: (root.groupText === "" ? "" : root.groupText + (root.backup ? " 备用 " : " ")) + root.freText + " MHz"
     }
 
     SelectCheck {

@@ -143,6 +143,8 @@ BaseBackground {
                     height: root.rowHeightPx
                     freText: entry ? entry.fre : ""
                     strengthText: entry ? String(entry.strength) : ""
+                    groupText: entry && entry.group !== undefined ? entry.group : ""
+                    backup: entry ? entry.backup === true : false
                     checked: entry ? entry.select === true : false
                     current: autoList.currentRow === index
                     onRowPressed: autoList.currentRow = index

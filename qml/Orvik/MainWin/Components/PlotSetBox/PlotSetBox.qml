@@ -265,5 +265,11 @@ BaseBackground {
     SetDialog {
         id: setDialog
         objectName: "setDialog"
+        onPlanRequested: planDialog.open()
+    }
+
+    PlanDialog {
+        id: planDialog
+        objectName: "planDialog"
     }
 }

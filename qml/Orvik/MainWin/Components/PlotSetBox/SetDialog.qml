@@ -7,9 +7,13 @@ import "../TrackSetBox"
 // priority frequencies to find and whether they must be intermodulation-
 // compatible ("互调兼容", remembered by the scan settings as soon as it is
 // switched). The band is read again from the scan settings each time the
-// dialog shows.
+// dialog shows. With "互调兼容" on, the channels follow the coordination plan
+// when one is loaded (its row opens the plan dialog).
 BaseDialog1 {
     id: root
+
+    // The plan row asks for the plan dialog; the panel opens it.
+    signal planRequested()
 
     closePolicy: Popup.CloseOnEscape
 
@@ -57,7 +61,8 @@ BaseDialog1 {
         objectName: "setPanel"
         anchors.centerIn: parent
         width: root.width * 0.36
-        height: root.height * 0.34
+        // Never shorter than its rows: the title, four rows, the hint and the button area.
+        height: Math.max(root.height * 0.34, 35 + 4 * 28 + 3 * 16 + 24 + 50)
         radius: 0
 
         DialogTitle {
@@ -87,7 +92,7 @@ BaseDialog1 {
             anchors.bottom: okArea.top
             anchors.horizontalCenter: parent.horizontalCenter
             width: parent.width * 0.88
-            topPadding: (height - 3 * 28 - 2 * spacing) / 2
+            topPadding: (height - 4 * 28 - 3 * spacing) / 2
             spacing: 16
 
             FreSetBox {
@@ -124,6 +129,40 @@ BaseDialog1 {
                     width: height * 2
                     checked: freqScanSetModel.intermodSwitch
                     onToggled: freqScanSetModel.intermodSwitch = on
+                }
+            }
+
+            Item {
+                objectName: "oneClickPlanRow"
+                width: parent.width
+                height: 28
+
+                GeneralLabel {
+                    x: 0
+                    width: parent.width * 0.3
+                    height: parent.height
+                    text: "协调方案"
+                }
+
+                GeneralLabel {
+                    objectName: "oneClickPlanSummary"
+                    x: parent.width * 0.32
+                    width: parent.width * 0.44
+                    height: parent.height
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 7
+                    // A plan counts only with "互调兼容" on.
+                    opacity: freqScanSetModel.intermodSwitch ? 1.0 : 0.5
+                    text: planModel.hasPlan ? planModel.summary : "未载入（单一频段）"
+                }
+
+                GeneralBtn {
+                    objectName: "oneClickPlanButton"
+                    x: parent.width * 0.78
+                    width: parent.width * 0.22
+                    height: parent.height
+                    text: "方案…"
+                    onClicked: root.planRequested()
                 }
             }
         }
