@@ -50,7 +50,6 @@ CutResult cutFrames(CutState &state, const QByteArray &chunk) {
       }
       const int startPos = static_cast<int>(static_cast<const char *>(start) - data);
       result.skippedBytes += startPos - pos;
-      frame.reserve(kUsualFrameBytes);
       frame.append(kFrameStart);
       pos = startPos + 1;
       continue;
@@ -63,6 +62,10 @@ CutResult cutFrames(CutState &state, const QByteArray &chunk) {
       frame.append(data + pos, take);
       pos += take;
     } else if (data[pos] == kPointMarker) {
+      // Room for a whole sweep once a frame has its first record (a "{" of
+      // garbage or of a usage text costs no allocation).
+      if (frame.size() == 1)
+        frame.reserve(kUsualFrameBytes);
       // Take a run of records at once; only their markers need checking. The
       // run stops short of the size limit so that it is checked below.
       const int roomBytes = kMaxFrameBytes - frame.size();

@@ -299,6 +299,16 @@ void FrameProcessor::askAgain() {
   ++m_reasks;
 }
 
+bool FrameProcessor::takeSweepProgress(PartialSweep *sweep) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (!m_progressWaiting)
+    return false;
+  *sweep = std::move(m_progress);
+  m_progress = PartialSweep();
+  m_progressWaiting = false;
+  return true;
+}
+
 int FrameProcessor::backlogBytes() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_rawQueueBytes;
@@ -318,6 +328,8 @@ void FrameProcessor::dropBacklog() {
     m_cutState = FrameCodec::CutState();
     m_restartCutting = false;
     shown = m_pacer.frameEnded();
+    m_progress = PartialSweep();
+    m_progressWaiting = false;
   }
   if (shown)
     emit sweepAbandoned();
@@ -402,8 +414,14 @@ void FrameProcessor::readerLoop() {
     if (!shownFrame.isEmpty()) {
       progress.levelsDbm = FrameCodec::partialLevels(shownFrame, progressZeroLevelDbm);
       shownFrame.clear();
-      ThreadHandoff::release();
-      emit sweepProgress(progress);
+      // Handed over under the lock; the main thread is told once until it takes it.
+      lock.lock();
+      m_progress = std::move(progress);
+      const bool tell = !m_progressWaiting;
+      m_progressWaiting = true;
+      lock.unlock();
+      if (tell)
+        emit sweepProgressReady();
     }
     if (droppedFrames > 0) {
       if (const qint64 count = m_droppedFrames.note(nowMs, droppedFrames))

@@ -53,6 +53,9 @@ public:
   void dropBacklog();
   // Bytes received and not yet cut into frames.
   int backlogBytes() const;
+  // The newest state of a sweep in progress, once per sweepProgressReady
+  // (main thread); false when it was taken already.
+  bool takeSweepProgress(PartialSweep *sweep);
 
   // The command group of one sweep, or empty when the range is not valid.
   static QStringList buildScanCommands(const QString &startMhz, const QString &stopMhz, int points = kScanPoints);
@@ -82,10 +85,11 @@ signals:
   // A frame held fewer or more points than were asked for (the analyser ended
   // the scan early when it was touched); it was dropped and not published.
   void scanInterrupted(int points);
-  // A sweep that takes seconds, while it streams in (from the reader thread,
-  // a few times a second); then its whole sweep, or sweepAbandoned when the
-  // frame shown so far was given up before it ended.
-  void sweepProgress(PartialSweep sweep);
+  // A sweep that takes seconds has come further (from the reader thread, a
+  // few times a second): takeSweepProgress() hands it over. Then its whole
+  // sweep follows, or sweepAbandoned when the frame shown so far was given up
+  // before it ended.
+  void sweepProgressReady();
   void sweepAbandoned();
 
 private:
@@ -145,6 +149,8 @@ private:
   qint64 m_expectedStartHz = 0;                         // and its range
   qint64 m_expectedStopHz = 0;
   ProgressPacer m_pacer;  // when the frame being cut is shown
+  PartialSweep m_progress;       // the sweep in progress waiting for the main thread
+  bool m_progressWaiting = false;
   // Drop counts, each touched by one thread only: main, reader, reader.
   DropSummary m_droppedRawBytes;
   DropSummary m_brokenFrames;

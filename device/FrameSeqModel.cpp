@@ -15,9 +15,10 @@ FrameSeqModel::FrameSeqModel() : QObject(nullptr) {
     ThreadHandoff::acquire();
     emit scanSuccessed(pointList);
   });
-  connect(FrameProcessor::instance(), &FrameProcessor::sweepProgress, this, [this](const PartialSweep &sweep) {
-    ThreadHandoff::acquire();
-    emit sweepProgress(sweep);
+  connect(FrameProcessor::instance(), &FrameProcessor::sweepProgressReady, this, [this] {
+    PartialSweep sweep;
+    if (FrameProcessor::instance()->takeSweepProgress(&sweep))
+      emit sweepProgress(sweep);
   });
   connect(FrameProcessor::instance(), &FrameProcessor::sweepAbandoned, this, &FrameSeqModel::sweepAbandoned);
   connect(FrameProcessor::instance(), &FrameProcessor::scanInterrupted, this, &FrameSeqModel::sweepAbandoned);
