@@ -8,17 +8,26 @@
 //    the max-hold and coordinate 16 channels in 450-950 MHz;
 //  - a crowded 8 MHz window asked for more than fit, where the local search
 //    works longest (with the command line's search and with the per-sweep share);
-//  - the verifier on the largest set.
-// Counters: channels found and first-fit's count for the same request.
+//  - the verifier on the largest set;
+//  - the exact search on crowded windows of one group (synthetic scans,
+//    tests/unit/CrowdedWindows.h): a window of 190-200 quiet candidates, the
+//    windows of docs/COORDINATION.md (110-200 candidates, 8-12 MHz) and a
+//    flat 8 MHz window (321 candidates).
+// Counters: channels found and first-fit's count for the same request; for
+// the exact search also the local search's count alone, whether the count is
+// proved and the exact search's work.
 
 #include "coordination/Coordination.h"
 #include "coordination/Plan.h"
 #include "coordination/PlanSolver.h"
 #include "coordination/ScanCsv.h"
 #include "results/CsvFormat.h"
+#include "tests/unit/CrowdedWindows.h"
 #include "tools/tinysa-sim/SimScene.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -216,6 +225,73 @@ void BM_CheckSet_LargestSet(benchmark::State &state) {
   state.counters["compatible"] = ok ? 1 : 0;
 }
 BENCHMARK(BM_CheckSet_LargestSet)->Unit(benchmark::kMillisecond);
+
+// --- the exact search on crowded windows ------------------------------------
+
+Coordination::Plan windowPlan(const CrowdedWindows::Window &window, bool inEar) {
+  Coordination::Group group;
+  group.name = QStringLiteral("window");
+  group.count = 60;  // more than fit: the exact search always runs
+  group.startKhz = Coordination::toKhz(window.startMhz);
+  group.stopKhz = Coordination::toKhz(window.stopMhz);
+  group.stepKhz = Coordination::kGridKhz;
+  if (inEar) group.rules = Coordination::GroupRules{400, 200, 150, 0};
+  Coordination::Plan plan;
+  plan.groups = {group};
+  return plan;
+}
+
+// The command line's search on one window; counters as above, and the local
+// search alone (exact budget 0) timed once beside it.
+void runExactWindow(benchmark::State &state, const CrowdedWindows::Window &window, bool inEar) {
+  const Coordination::Plan plan = windowPlan(window, inEar);
+  Coordination::SolveOptions localOnly;
+  localOnly.exactBudget = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const int local = Coordination::solvePlan(plan, window.scan, localOnly).channelCount();
+  const double localSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Coordination::PlanResult result;
+  for (auto _ : state) {
+    result = Coordination::solvePlan(plan, window.scan);
+    benchmark::ClobberMemory();
+  }
+  setCounters(state, result.channelCount(), result.firstFitCount);
+  state.counters["quiet"] = window.quiet;
+  state.counters["local"] = local;
+  state.counters["localSeconds"] = localSeconds;
+  state.counters["proved"] = result.maximumProven ? 1 : 0;
+  state.counters["exactWork"] = double(result.exactWork);
+}
+
+// A window of 190-200 quiet candidates (8 MHz), the handheld rules.
+void BM_Exact_200candidates(benchmark::State &state) {
+  runExactWindow(state, CrowdedWindows::make(unsigned(state.range(0)), 8.0, 190, 200), false);
+}
+BENCHMARK(BM_Exact_200candidates)->DenseRange(1, kSeeds)->Unit(benchmark::kMillisecond);
+
+// The windows of docs/COORDINATION.md: seed, width (MHz), in-ear rules (1) or handheld (0).
+void BM_ExactCrowdedWindow(benchmark::State &state) {
+  const CrowdedWindows::Window window =
+      CrowdedWindows::make(unsigned(state.range(0)), double(state.range(1)), 110, 200);
+  runExactWindow(state, window, state.range(2) != 0);
+}
+BENCHMARK(BM_ExactCrowdedWindow)
+    ->ArgsProduct({{1, 2, 3, 4}, {8, 10, 12}, {0}})
+    ->ArgsProduct({{1, 2, 3, 4}, {8}, {1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A quiet 8 MHz window, 321 candidates: the largest the bitset search proves within the default budget.
+void BM_ExactFlatWindow8MHz_321candidates(benchmark::State &state) {
+  CrowdedWindows::Window window;
+  for (int khz = 599000; khz <= 609000; khz += Coordination::kGridKhz)
+    window.scan.append(QPointF(khz / 1000.0, -100.0));
+  window.startMhz = 600.0;
+  window.stopMhz = 608.0;
+  window.quiet = CrowdedWindows::quietCount(window.scan, 600.0, 608.0);
+  runExactWindow(state, window, state.range(0) != 0);
+}
+BENCHMARK(BM_ExactFlatWindow8MHz_321candidates)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

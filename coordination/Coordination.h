@@ -37,9 +37,11 @@ constexpr int kDefaultPerturbations = 4000;
 // The search's share of a sweep during a one-click scan: a few milliseconds at most.
 constexpr std::int64_t kPerSweepSearchBudget = 500000;
 constexpr int kPerSweepPerturbations = 60;
-// Work units the exact search may spend (see PlanSolver.h) and its per-sweep share.
-constexpr std::int64_t kDefaultExactSearchBudget = 200000000;
-constexpr std::int64_t kPerSweepExactBudget = 500000;
+// Work units the exact search may spend (search nodes plus product zones
+// handled, see PlanSolver.h): a few seconds at most, and its per-sweep share,
+// a few milliseconds.
+constexpr std::int64_t kDefaultExactSearchBudget = 60000000;
+constexpr std::int64_t kPerSweepExactBudget = 50000;
 
 struct Rules {
   double thresholdDbm = kDefaultThresholdDbm;

@@ -1,4 +1,5 @@
-// The exact search: a Russian-doll branch and bound. Candidates are ordered by
+// The exact search for plans of several groups (one group goes to the bitset
+// search of GroupExactSearch.cpp): a Russian-doll branch and bound. Candidates are ordered by
 // frequency; best[k] is the largest compatible set among candidates k..n-1
 // alone, computed from the last candidate down. Any subset of a compatible set
 // is compatible, so a branch that has taken `size` channels and may still use
@@ -8,6 +9,7 @@
 // bounds hold for them too.
 
 #include "coordination/PlanSearch.h"
+#include "coordination/PlanSolver.h"
 
 #include <algorithm>
 
@@ -31,7 +33,8 @@ public:
     m_best.assign(m_order.size() + 1, 0);
   }
 
-  std::vector<int> run(bool *proven) {
+  std::vector<int> run(bool *proven, i64 *work) {
+    const i64 startWork = m_state.work();
     m_state.clear();
     const int n = int(m_order.size());
     for (int k = n - 1; k >= 0 && !m_stopped; --k) {
@@ -47,6 +50,7 @@ public:
     }
     // Reaching the plan's count ends the search as surely as finishing it.
     *proven = !m_stopped || int(m_found.size()) >= m_total;
+    *work = m_state.work() - startWork;
     return m_found;
   }
 
@@ -83,9 +87,15 @@ private:
 
 }  // namespace
 
-std::vector<int> exactSearch(PlanState &state, int totalCount, std::int64_t budget, const Deadline &deadline,
-                             bool *proven) {
-  return RussianDoll(state, totalCount, budget, deadline).run(proven);
+ExactOutcome exactSearch(PlanState &state, int totalCount, std::int64_t budget, const Deadline &deadline) {
+  ExactOutcome outcome;
+  if (groupExactSearch(state, totalCount, budget, deadline, &outcome)) return outcome;
+  int quiet = 0;
+  for (int i = 0; i < state.candidateCount(); ++i) quiet += state.quiet(i) ? 1 : 0;
+  if (quiet > kExactMaxCandidates) return outcome;
+  outcome.ran = true;
+  outcome.channels = RussianDoll(state, totalCount, budget, deadline).run(&outcome.proven, &outcome.work);
+  return outcome;
 }
 
 }  // namespace detail

@@ -58,10 +58,29 @@ void fillByQuality(PlanState &state, const QualityData &quality, const Deadline 
 // while that helps; the size never changes.
 void improveQuality(PlanState &state, const QualityData &quality, std::int64_t budget, const Deadline &deadline);
 
-// The exact search. Returns the largest set found (candidate indices); *proven
-// tells whether it is the largest there is (or the plan's total count).
-std::vector<int> exactSearch(PlanState &state, int totalCount, std::int64_t budget, const Deadline &deadline,
-                             bool *proven);
+// What an exact search found: the largest set (candidate indices), whether
+// it is proved to be the largest there is (or reaches the plan's total count),
+// and the work it spent (search nodes and PlanState work).
+struct ExactOutcome {
+  bool ran = false;  // false: too many candidates for the search that applies
+  std::vector<int> channels;
+  bool proven = false;
+  std::int64_t work = 0;
+};
+
+// The exact search: the bitset search below for a plan of one group,
+// otherwise a Russian-doll branch and bound on the state (ExactSearch.cpp)
+// when the quiet candidates are at most kExactMaxCandidates.
+ExactOutcome exactSearch(PlanState &state, int totalCount, std::int64_t budget, const Deadline &deadline);
+
+// The bitset search for one group (GroupExactSearch.cpp) takes grids of at
+// most this many positions between its lowest and highest usable candidate.
+constexpr int kGroupExactMaxPositions = 1024;
+// False (and nothing searched) when the plan has more than one group, the
+// grid is wider, or the rules are outside what its conflict tables assume
+// (an a + b - c guard above twice the spacing).
+bool groupExactSearch(PlanState &state, int totalCount, std::int64_t budget, const Deadline &deadline,
+                      ExactOutcome *outcome);
 
 }  // namespace detail
 }  // namespace Coordination

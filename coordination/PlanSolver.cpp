@@ -127,6 +127,11 @@ void collect(const Plan &plan, const QVector<QPointF> &scan, const PlanState &st
   }
 }
 
+std::int64_t qualityOf(PlanState &state, const QualityData &quality, const std::vector<int> &set) {
+  state.restore(set);
+  return detail::setQuality(state, quality);
+}
+
 }  // namespace
 
 int PlanResult::channelCount() const {
@@ -158,12 +163,17 @@ PlanResult solvePlan(const Plan &plan, const QVector<QPointF> &scan, const Solve
     // The local search starts from first-fit, as it always has: never fewer channels than first-fit.
     detail::localSearch(state, total, options.searchBudget, options.perturbations, deadline);
     if (state.size() > int(best.size())) best = state.members();
-    if (int(best.size()) < total && problem.quietCount <= kExactMaxCandidates && !deadline.passed()) {
-      result.exactSearchRan = true;
-      bool proven = false;
-      const std::vector<int> exact = detail::exactSearch(state, total, options.exactBudget, deadline, &proven);
-      if (exact.size() > best.size()) best = exact;
-      result.maximumProven = proven;
+    const int exactLimit = plan.groups.size() == 1 ? kGroupExactMaxCandidates : kExactMaxCandidates;
+    if (int(best.size()) < total && problem.quietCount <= exactLimit && !deadline.passed()) {
+      const detail::ExactOutcome exact = detail::exactSearch(state, total, options.exactBudget, deadline);
+      result.exactSearchRan = exact.ran;
+      result.exactWork = exact.work;
+      // Among sets of the same size the better quality wins.
+      if (exact.channels.size() > best.size() ||
+          (exact.channels.size() == best.size() &&
+           qualityOf(state, quality, exact.channels) > qualityOf(state, quality, best)))
+        best = exact.channels;
+      result.maximumProven = exact.proven;
     }
     state.restore(best);
     detail::improveQuality(state, quality, options.searchBudget, deadline);

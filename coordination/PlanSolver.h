@@ -6,8 +6,9 @@
 //     group's range), which is all it takes when the plan fits easily;
 //  2. when that falls short: first-fit ascending (the baseline), the local
 //     search of (1,2)-swaps and perturbations from it, and, when the quiet
-//     candidates are few enough, an exact branch and bound (Russian-doll
-//     search) that proves the largest number of channels the rules allow;
+//     candidates are few enough, an exact branch and bound (a Russian-doll
+//     search, on bitsets for a plan of one group) that proves the largest
+//     number of channels the rules allow;
 //  3. among sets of the size found, swaps of one channel for a better one.
 // Work is counted (deterministic); a wall-clock limit only stops a search
 // early, and the result then says so.
@@ -23,8 +24,11 @@
 
 namespace Coordination {
 
-// Exact search only when the quiet candidates of the plan are at most this many.
+// The exact search runs when the plan's quiet candidates are at most this
+// many (several groups), or at most kGroupExactMaxCandidates for a plan of one
+// group (the single-band request among them); see docs/COORDINATION.md.
 constexpr int kExactMaxCandidates = 200;
+constexpr int kGroupExactMaxCandidates = 400;
 // A channel's margin counts up to this distance from the nearest strong scan point.
 constexpr int kClearanceCapKhz = 5000;
 // The grids may hold at most this many frequencies inside the scan's span.
@@ -34,6 +38,7 @@ struct SolveOptions {
   // Work units (product zones handled): the local search, then the choice among equal sets.
   std::int64_t searchBudget = kDefaultSearchBudget;
   int perturbations = kDefaultPerturbations;
+  // Work units of the exact search: search nodes plus product zones handled.
   std::int64_t exactBudget = kDefaultExactSearchBudget;
   int timeLimitMs = 0;  // 0: none; otherwise every phase stops by then with what it found
 };
@@ -50,8 +55,9 @@ struct PlanResult {
   // Every group got its count, or the exact search proved no larger set exists.
   bool maximumProven = false;
   bool exactSearchRan = false;
-  bool stoppedEarly = false;  // the time limit cut a search short
-  QString error;              // why nothing could be searched (a grid too large for the scan)
+  std::int64_t exactWork = 0;  // the exact search's work: search nodes and incremental-state work
+  bool stoppedEarly = false;   // the time limit cut a search short
+  QString error;               // why nothing could be searched (a grid too large for the scan)
   int channelCount() const;
 };
 

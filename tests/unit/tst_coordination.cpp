@@ -312,6 +312,7 @@ void TestCoordination::coordinateKeepsGuarantees() {
   const int count = std::uniform_int_distribution<int>(1, 60)(random);
   Request request = requestOf(scan, start, start + width, count, rules);
   request.searchBudget = 3000000;
+  request.exactBudget = 3000000;  // windows of up to 400 candidates may get the exact search: keep each row short
   const QVector<int> baseline = Coordination::firstFit(request);
   const Coordination::Result result = Coordination::coordinate(request);
   QCOMPARE(result.firstFitCount, baseline.size());
@@ -321,7 +322,9 @@ void TestCoordination::coordinateKeepsGuarantees() {
 // An 8 MHz window of a quiet band asked for more than fit: the local search
 // takes more channels than first-fit.
 void TestCoordination::crowdedWindowFindsMoreThanFirstFit() {
-  const Request request = requestOf(flatScan(600.0, 608.0, 0.025, -100.0), 600.0, 608.0, 40);
+  Request request = requestOf(flatScan(600.0, 608.0, 0.025, -100.0), 600.0, 608.0, 40);
+  // Proving this window's maximum takes 40 million units (docs/COORDINATION.md); the local search is the point here.
+  request.exactBudget = 3000000;
   const QVector<int> baseline = Coordination::firstFit(request);
   const Coordination::Result result = Coordination::coordinate(request);
   verifyResult(request, result.channelsKhz, baseline.size());

@@ -7,10 +7,10 @@
 #include "coordination/PlanSolver.h"
 #include "coordination/PlanVerifier.h"
 #include "tests/support/TestSupport.h"
+#include "tests/unit/ExhaustivePlan.h"
 #include "tests/unit/SweepSamples.h"
 
 #include <cmath>
-#include <functional>
 #include <random>
 
 using namespace Coordination;
@@ -53,37 +53,6 @@ const char *const kExamplePlan = R"({
      "spacing": 0.35, "im2": 0.1, "im3": 0.05, "fifth": 0.0, "backups": 2}
   ]
 })";
-
-// The largest count the rules allow, by trying every subset (small plans only).
-int exhaustiveMaximum(const Plan &plan, const QVector<QPointF> &scan) {
-  struct Cand {
-    int group;
-    int khz;
-  };
-  QVector<Cand> candidates;
-  for (int g = 0; g < plan.groups.size(); ++g) {
-    const Group &group = plan.groups[g];
-    for (int khz = group.startKhz; khz <= group.stopKhz; khz += group.stepKhz) {
-      bool excluded = false;
-      for (const KhzRange &r : plan.exclude) excluded = excluded || r.contains(khz);
-      if (!excluded && isQuiet(scan, khz, plan.thresholdDbm)) candidates.append({g, khz});
-    }
-  }
-  QVector<QVector<int>> chosen(plan.groups.size());
-  int best = 0;
-  std::function<void(int, int)> walk = [&](int from, int size) {
-    best = std::max(best, size);
-    for (int i = from; i < candidates.size(); ++i) {
-      QVector<int> &list = chosen[candidates[i].group];
-      if (list.size() >= plan.groups[candidates[i].group].count) continue;
-      list.append(candidates[i].khz);
-      if (checkPlanChannels(plan, chosen).ok) walk(i + 1, size + 1);
-      list.removeLast();
-    }
-  };
-  walk(0, 0);
-  return best;
-}
 
 }  // namespace
 
@@ -265,7 +234,7 @@ void TestCoordinationPlan::exactSearchFindsTheMaximum() {
   const Verdict verdict = checkPlanResult(plan, scan, result);
   QVERIFY2(verdict.ok, qPrintable(verdict.reason));
   QVERIFY(result.maximumProven);
-  QCOMPARE(result.channelCount(), exhaustiveMaximum(plan, scan));
+  QCOMPARE(result.channelCount(), ExhaustivePlan::maximum(plan, scan));
 }
 
 // A strong DTV block at 478-486 MHz in a quiet band: four channels asked in

@@ -290,9 +290,15 @@ int main(int argc, char **argv) {
             .arg(timeLimitS));
   else if (!everyCount && result.maximumProven)
     say(QStringLiteral("no larger set exists under these rules (exhaustive search)"));
+  else if (!everyCount && result.exactSearchRan)
+    say(QStringLiteral("not proven to be the maximum: the exact search stopped at its work budget with the best sets "
+                       "found so far (%1 quiet candidates)")
+            .arg(result.candidates));
   else if (!everyCount)
-    say(QStringLiteral("not proven to be the maximum: %1 quiet candidates (the exact search takes at most %2)")
+    say(QStringLiteral("not proven to be the maximum: %1 quiet candidates (the exact search takes at most %2 for one "
+                       "group, %3 for several)")
             .arg(result.candidates)
+            .arg(Coordination::kGroupExactMaxCandidates)
             .arg(Coordination::kExactMaxCandidates));
 
   QString error;
