@@ -1,6 +1,7 @@
 #include "analysis/PlanModel.h"
 
 #include "common/LoggerService.h"
+#include "common/PoolTask.h"
 #include "common/UserNotice.h"
 #include "coordination/Coordination.h"
 
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QVariantMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 PlanModel *PlanModel::m_instance = nullptr;
 
@@ -68,8 +68,8 @@ PlanModel *PlanModel::instance() {
 }
 
 PlanModel::PlanModel() : QObject(nullptr) {
-  // The watcher lives in the main thread: its finished() is delivered there.
-  connect(&m_watcher, &QFutureWatcher<Outcome>::finished, this, &PlanModel::onFinished);
+  // Emitted on the worker, run on the main thread.
+  connect(this, &PlanModel::solveEnded, this, &PlanModel::onFinished, Qt::QueuedConnection);
 }
 
 PlanModel::~PlanModel() {
@@ -232,7 +232,16 @@ void PlanModel::solve(const QVector<QPointF> &scan) {
 void PlanModel::start(Job job) {
   m_running = true;
   emit solvingChanged();
-  m_watcher.setFuture(QtConcurrent::run(&PlanModel::run, std::move(job)));
+  PoolTask::run([this, job = std::move(job)]() {
+    Outcome outcome = run(job);
+    {
+      std::lock_guard<std::mutex> guard(m_doneLock);
+      m_done = std::move(outcome);
+      m_hasDone = true;
+    }
+    m_doneChanged.notify_all();
+    emit solveEnded();
+  });
 }
 
 PlanModel::Outcome PlanModel::run(Job job) {
@@ -254,8 +263,14 @@ PlanModel::Outcome PlanModel::run(Job job) {
 
 void PlanModel::onFinished() {
   // waitForIdle() may have taken this result already.
-  if (!m_running || !m_watcher.isFinished()) return;
-  const Outcome outcome = m_watcher.result();
+  Outcome outcome;
+  {
+    std::lock_guard<std::mutex> guard(m_doneLock);
+    if (!m_running || !m_hasDone) return;
+    outcome = std::move(m_done);
+    m_done = Outcome();
+    m_hasDone = false;
+  }
   if (m_hasWaiting) {
     m_hasWaiting = false;
     start(std::move(m_waiting));
@@ -309,7 +324,10 @@ QVariantList PlanModel::listEntries(bool selected) const {
 
 void PlanModel::waitForIdle() {
   while (m_running) {
-    m_watcher.waitForFinished();
+    {
+      std::unique_lock<std::mutex> lock(m_doneLock);
+      m_doneChanged.wait(lock, [this] { return m_hasDone; });
+    }
     onFinished();
   }
 }

@@ -3,13 +3,14 @@
 #include "coordination/Plan.h"
 #include "coordination/PlanSolver.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <condition_variable>
+#include <mutex>
 
 // The coordination plan the one-click scan's "互调兼容" mode works to: several
 // groups of transmitters, each with its band, grid, rules and backups, plus
@@ -17,7 +18,7 @@
 // Without a plan the mode proposes one band's set, as it always did.
 //
 // Per sweep the plan is solved on the scan's max-hold on a worker thread
-// (QtConcurrent): a plan may ask for thousands of channels, and the main
+// of the global thread pool (common/PoolTask.h): a plan may ask for thousands of channels, and the main
 // thread keeps its per-sweep budget. One solve runs at a time; a sweep that
 // arrives meanwhile replaces any waiting one, so the last hold is always
 // solved. The result comes back to the main thread as `solved()`.
@@ -91,6 +92,8 @@ signals:
   void solvingChanged();
   // A new result for the current scan is ready (main thread).
   void solved();
+  // A solve ended on the worker (delivered queued to the main thread).
+  void solveEnded();
 
 private:
   struct Job {
@@ -116,7 +119,11 @@ private:
   Coordination::Plan m_plan;
   QString m_planName;
 
-  QFutureWatcher<Outcome> m_watcher;
+  // The outcome of the solve on the worker, handed over under the lock.
+  std::mutex m_doneLock;
+  std::condition_variable m_doneChanged;
+  bool m_hasDone = false;  // guarded by m_doneLock
+  Outcome m_done;          // guarded by m_doneLock
   bool m_running = false;
   bool m_hasWaiting = false;
   Job m_waiting;

@@ -265,7 +265,7 @@ QByteArray planToJson(const Plan &plan) {
   root.insert(QStringLiteral("fixed"), fixed);
   QJsonArray groups;
   for (const Group &g : plan.groups) {
-    groups.append(QJsonObject{{QStringLiteral("name"), g.name},
+    QJsonObject group{{QStringLiteral("name"), g.name},
                               {QStringLiteral("count"), g.count},
                               {QStringLiteral("start"), mhz(g.startKhz)},
                               {QStringLiteral("stop"), mhz(g.stopKhz)},
@@ -274,7 +274,12 @@ QByteArray planToJson(const Plan &plan) {
                               {QStringLiteral("im2"), mhz(g.rules.im2Khz)},
                               {QStringLiteral("im3"), mhz(g.rules.im3Khz)},
                               {QStringLiteral("fifth"), mhz(g.rules.fifthKhz)},
-                              {QStringLiteral("backups"), g.backups}});
+                      {QStringLiteral("backups"), g.backups}};
+    // The profile's name beside its numbers: read back, the numbers win and
+    // the group still names the equipment it was planned for.
+    if (!g.profile.isEmpty())
+      group.insert(QStringLiteral("profile"), g.profile);
+    groups.append(group);
   }
   root.insert(QStringLiteral("groups"), groups);
   return QJsonDocument(root).toJson(QJsonDocument::Indented);

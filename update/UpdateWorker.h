@@ -1,9 +1,6 @@
 #pragma once
 
-#include "common/ThreadHandoff.h"
-
-#include <QRunnable>
-#include <QThreadPool>
+#include "common/PoolTask.h"
 
 #include <functional>
 #include <utility>
@@ -13,16 +10,6 @@
 // back to the main thread as a queued signal or call.
 namespace UpdateWorker {
 
-// Runs the job on a worker of the global thread pool. The job is complete
-// before it is handed over and the worker takes it over before touching it:
-// the pool's own locking is invisible to ThreadSanitizer.
-inline void runOnPool(std::function<void()> job) {
-  QRunnable *task = QRunnable::create([job = std::move(job)]() {
-    ThreadHandoff::acquire();
-    job();
-  });
-  ThreadHandoff::release();
-  QThreadPool::globalInstance()->start(task);
-}
+inline void runOnPool(std::function<void()> job) { PoolTask::run(std::move(job)); }
 
 }  // namespace UpdateWorker

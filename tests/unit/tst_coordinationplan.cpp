@@ -143,6 +143,12 @@ void TestCoordinationPlan::profiles() {
   QCOMPARE(parsed.plan.groups[0].rules.spacingKhz, 400);
   QCOMPARE(parsed.plan.groups[0].rules.im2Khz, 200);
   QCOMPARE(parsed.plan.groups[0].rules.im3Khz, 100);  // a number beside the profile wins
+  // Written and read again: the same rules, and the group still names its profile.
+  const PlanParse again = parsePlan(planToJson(parsed.plan));
+  QVERIFY2(again.ok(), qPrintable(again.error));
+  QCOMPARE(again.plan.groups[0].profile, QStringLiteral("generic-in-ear"));
+  QCOMPARE(again.plan.groups[0].rules.im3Khz, 100);
+  QCOMPARE(again.plan.groups[0].rules.spacingKhz, 400);
 }
 
 void TestCoordinationPlan::solvesTheExamplePlan_data() {
