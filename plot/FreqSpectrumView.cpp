@@ -270,6 +270,9 @@ void FreqSpectrumView::takeSweep(const QVariantList &pointList) {
   MonitorModel::instance()->setLatestPoints(m_traces.current());
   m_graphs.draw(xs, ys, m_traces.maxHold(), yMin(), yMax());
   publishHeldTraces();
+  // A tracker left standing reads the new sweep (its point and the sweep's length).
+  if (m_items.trackerVisible())
+    placeTracker(m_trackerPixel);
   repaint();
   // Published after the drawing, so that the max-hold others save is the one drawn.
   MonitorModel::instance()->setPeakPoints(m_traces.maxHold());
@@ -380,13 +383,10 @@ ChartGeometry::AxisEdges FreqSpectrumView::axisEdges() const {
   return edges;
 }
 
-void FreqSpectrumView::onPlotMouseMove(QMouseEvent *event) {
-  const QPoint pixel = event->pos();
+void FreqSpectrumView::placeTracker(const QPoint &pixel) {
   const ChartGeometry::AxisEdges edges = axisEdges();
   const double frequency = pixelToCoordinateX(pixel.x());
   const double level = pixelToCoordinateY(pixel.y());
-  const bool inside = !isInvalidCoordinatePoint(frequency, level);
-
   ChartPlotItems::Tracker tracker;
   tracker.frequency = frequency;
   tracker.level = level;
@@ -397,13 +397,23 @@ void FreqSpectrumView::onPlotMouseMove(QMouseEvent *event) {
   tracker.pointIndex = m_graphs.current().graph()->findBegin(frequency, true);
   // The points of the sweep on screen (a fine sweep holds up to 20000).
   tracker.pointCount = m_traces.current().isEmpty() ? kSweepPoints : m_traces.current().size();
-  tracker.inside = inside;
+  tracker.inside = !isInvalidCoordinatePoint(frequency, level);
   m_items.moveTracker(tracker);
+  if (!m_traces.current().isEmpty())
+    m_items.traceGraph(m_graphs.current().graph(), frequency);
+}
+
+void FreqSpectrumView::onPlotMouseMove(QMouseEvent *event) {
+  const QPoint pixel = event->pos();
+  const ChartGeometry::AxisEdges edges = axisEdges();
+  const double frequency = pixelToCoordinateX(pixel.x());
+  const double level = pixelToCoordinateY(pixel.y());
+  const bool inside = !isInvalidCoordinatePoint(frequency, level);
+  m_trackerPixel = pixel;
+  placeTracker(pixel);
 
   m_ranges.hover(ChartGeometry::bandSegmentAt(pixel, edges));
 
-  if (!m_traces.current().isEmpty())
-    m_items.traceGraph(m_graphs.current().graph(), frequency);
   const bool trackedWaterfall = !m_band.hoverText().isEmpty();
   if (m_band.hover(QPointF(pixel), bandFrame(), frequency) || trackedWaterfall)
     requestOverlayRepaint();

@@ -133,6 +133,8 @@ private:
   void onAxisChanged();
   void onClearPeakPoints();
   void onPlotMouseMove(QMouseEvent *event);
+  // The tracker for the pointer at this pixel of the plot, over the sweep on screen.
+  void placeTracker(const QPoint &pixel);
   void onPlotMousePress(QMouseEvent *event);
   void onPlotMouseRelease(QMouseEvent *event);
   void onPlotMouseDoubleClick(QMouseEvent *event);
@@ -164,6 +166,7 @@ private:
   bool m_autoScanLabelVisible = false;
   bool m_autoScanPaused = false;
   bool m_sweepShownInProgress = false;
+  QPoint m_trackerPixel;  // where the pointer last moved
   bool m_frequencyPriorityFlag = false;
   bool m_initialized = false;
 

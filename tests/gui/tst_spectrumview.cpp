@@ -628,6 +628,14 @@ void TestSpectrumView::tracker_followsTheCursorAndStaysWhenItLeaves() {
            QStringLiteral("%1MHz\r\n%2dBm\r\n%3/%4").arg(frequency).arg(level).arg(index).arg(1000));
   QVERIFY(view()->trackerVisible());
 
+  // A sweep of another length while the pointer stands still: the tracker reads it.
+  feed(sweep(2000));
+  const int fineIndex = view()->mainGraph().graph()->findBegin(frequency, true);
+  QVERIFY(fineIndex != index);
+  QCOMPARE(view()->trackerText(),
+           QStringLiteral("%1MHz\r\n%2dBm\r\n%3/%4").arg(frequency).arg(level).arg(fineIndex).arg(2000));
+  feed(sweep());
+
   // Over the level band the tracker hides; leaving the item changes nothing.
   hover(QPointF(e.left - 20, e.top + 100));
   QVERIFY(!view()->trackerVisible());
