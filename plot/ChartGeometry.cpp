@@ -143,14 +143,15 @@ int squareAtColumn(const QVector<double> &centresPx, double x, double halfWidthP
   return found;
 }
 
-QVector<QRectF> stackApart(const QVector<QRectF> &labels, double gapPx) {
+QVector<QRectF> stackApart(const QVector<QRectF> &labels, double gapPx, const QVector<QRectF> &obstacles) {
+  QVector<QRectF> taken = obstacles;
   QVector<QRectF> placed;
   placed.reserve(labels.size());
   for (QRectF label : labels) {
-    // Each move goes above a placed label, so it ends after at most as many moves.
-    for (int moves = 0; moves <= placed.size(); ++moves) {
+    // Each move goes above something taken, so it ends after at most as many moves.
+    for (int moves = 0; moves <= taken.size(); ++moves) {
       const QRectF *met = nullptr;
-      for (const QRectF &other : qAsConst(placed)) {
+      for (const QRectF &other : qAsConst(taken)) {
         if (label.intersects(other.adjusted(0, -gapPx, 0, gapPx)))
           met = &other;
       }
@@ -159,6 +160,7 @@ QVector<QRectF> stackApart(const QVector<QRectF> &labels, double gapPx) {
       label.moveBottom(met->top() - gapPx);
     }
     placed.append(label);
+    taken.append(label);
   }
   return placed;
 }

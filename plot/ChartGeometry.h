@@ -58,11 +58,11 @@ QPointF trackerTextOffset(const QPointF &cursor, const AxisEdges &edges, const Q
 // Point size of the level unit label for an item height.
 int unitLabelPointSize(double itemHeight);
 
-// Labels moved apart so none covers another (the numbers of two marks on one
-// frequency): in order, each label that meets one placed before it goes up
-// until its bottom is `gapPx` above that one's top, and again until it meets
-// none. The first stays where it was.
-QVector<QRectF> stackApart(const QVector<QRectF> &labels, double gapPx);
+// Labels moved apart so none covers another or an obstacle (the numbers of
+// marks close together, and the marks' triangles): in order, each label that
+// meets an obstacle or a label placed before it goes up until its bottom is
+// `gapPx` above that one's top, and again until it meets none. Obstacles stay.
+QVector<QRectF> stackApart(const QVector<QRectF> &labels, double gapPx, const QVector<QRectF> &obstacles = {});
 
 // Point size of the one-click scan tip for a plot height.
 int autoScanTipPointSize(double plotHeight);

@@ -226,6 +226,10 @@ void ChartOverlayPainter::layOutMarks(const OverlayDescription &overlays, const 
   const QFontMetricsF metrics(m_scene.markFont, painter->device());
   const double ascent = metrics.ascent();
   QVector<QRectF> numberRects;
+  QVector<QRectF> triangles;
+  for (const OverlayDescription::Mark &mark : overlays.marks)
+    triangles.append(QRectF(mark.tip.x() - kTriangleHalfWidthPx, mark.tip.y() - kTriangleHeightPx,
+                            2 * kTriangleHalfWidthPx, kTriangleHeightPx));
   for (const OverlayDescription::Mark &mark : overlays.marks) {
     const QPointF &tip = mark.tip;
     Scene::Mark drawn;
@@ -238,8 +242,8 @@ void ChartOverlayPainter::layOutMarks(const OverlayDescription &overlays, const 
     m_scene.marks.append(drawn);
   }
   // Marks on one frequency (or close by) stack their numbers instead of
-  // drawing them over each other.
-  const QVector<QRectF> apart = ChartGeometry::stackApart(numberRects, kMarkNumberGapPx);
+  // drawing them over each other or over another mark's triangle.
+  const QVector<QRectF> apart = ChartGeometry::stackApart(numberRects, kMarkNumberGapPx, triangles);
   for (int i = 0; i < apart.size(); ++i)
     m_scene.marks[i].numberTopLeft.setY(std::floor(apart[i].top()));
 }

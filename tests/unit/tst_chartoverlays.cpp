@@ -133,6 +133,7 @@ private slots:
   void layout_keptWhileTheDescriptionStaysAndRedoneForTheChangedPart();
   void stackApart_data();
   void stackApart();
+  void stackApart_aboveTheTriangles();
   void highDensityTarget_drawsAtDevicePixels();
 };
 
@@ -153,6 +154,19 @@ void TestChartOverlays::stackApart() {
   QFETCH(QVector<QRectF>, labels);
   QFETCH(QVector<QRectF>, placed);
   QCOMPARE(ChartGeometry::stackApart(labels, 1.0), placed);
+}
+
+// Another mark's triangle is an obstacle: a number over it goes above it, and
+// above the numbers it then meets.
+void TestChartOverlays::stackApart_aboveTheTriangles() {
+  const QRectF triangle(95, 60, 20, 10);
+  const QRectF number(100, 40, 10, 14);  // clear of the triangle
+  const QRectF lower(102, 52, 10, 14);   // over the triangle
+  const QVector<QRectF> placed = ChartGeometry::stackApart({number, lower}, 1.0, {triangle});
+  QCOMPARE(placed.at(0), number);
+  QCOMPARE(placed.at(1), lower.translated(0, (number.top() - 1 - lower.height()) - lower.top()));
+  for (const QRectF &label : placed) QVERIFY(!label.intersects(triangle));
+  QVERIFY(!placed.at(0).intersects(placed.at(1)));
 }
 
 void TestChartOverlays::drawsAtItsPlace_data() {
