@@ -9,8 +9,8 @@
 #include "coordination/Coordination.h"
 #include "coordination/CoordinationReport.h"
 #include "coordination/ScanFormats.h"
-#include "results/CsvFormat.h"
 #include "results/FileDialogs.h"
+#include "results/ResModel.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kNoSweep = QStringLiteral("没有频谱图数据可供保存");
-const QString kNoSelection = QStringLiteral("频率列表为空：请先在自动列表中选择要保存的频率");
 const QString kPlanFilter = QStringLiteral("协调方案 (*.json);;所有文件 (*)");
 const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)");
 const QString kTextFilter = QStringLiteral("文本文件 (*.txt);;所有文件 (*)");
@@ -108,42 +106,35 @@ bool CoordinationFiles::savePlan() {
     UserNotice::instance()->say(QStringLiteral("没有协调方案可供保存"), UserNotice::Warning);
     return false;
   }
-  const QString name = CsvFormat::defaultFileName(QStringLiteral("Veltro_%1_plan.json"), QDateTime::currentDateTime());
-  const QString path = FileDialogs::saveFileName(QStringLiteral("保存 协调方案"), name, kPlanFilter);
+  const QString path =
+      write(QStringLiteral("协调方案"), QStringLiteral("Veltro_%1_plan.json"), kPlanFilter, plan->toJson());
   if (path.isEmpty()) return false;
-  QString reason;
-  if (!FileReadWrite::replaceFile(path, plan->toJson(), reason)) {
-    LOG_WARNING(QStringLiteral("Saving the coordination plan failed: %1").arg(reason));
-    UserNotice::instance()->say(QStringLiteral("保存协调方案失败"), UserNotice::Error);
-    return false;
-  }
   plan->setPlanName(QFileInfo(path).completeBaseName());
   LOG_INFO(QStringLiteral("Coordination plan saved to %1").arg(path));
   return true;
 }
 
-bool CoordinationFiles::write(const QString &typeName, const QString &defaultFileName, const QString &filter,
+QString CoordinationFiles::write(const QString &typeName, const QString &defaultFileName, const QString &filter,
                               const QByteArray &bytes) {
-  const QString name = CsvFormat::defaultFileName(defaultFileName, QDateTime::currentDateTime());
-  const QString path = FileDialogs::saveFileName(QStringLiteral("保存 %1").arg(typeName), name, filter);
+  const QString path = ResModel::getSaveFilePath(typeName, defaultFileName, filter);
   if (path.isEmpty()) {
     LOG_INFO(QStringLiteral("Saving %1 cancelled.").arg(typeName));
-    return false;
+    return QString();
   }
   QString reason;
   if (!FileReadWrite::replaceFile(path, bytes, reason)) {
     LOG_WARNING(QStringLiteral("Saving %1 failed: %2").arg(typeName, reason));
     UserNotice::instance()->say(QStringLiteral("保存%1失败").arg(typeName), UserNotice::Error);
-    return false;
+    return QString();
   }
   LOG_INFO(QStringLiteral("Saved %1 to %2").arg(typeName, path));
-  return true;
+  return path;
 }
 
 void CoordinationFiles::saveWorkbenchScan(const QVector<QPointF> &points) {
   if (points.isEmpty()) {
     LOG_INFO(QStringLiteral("No sweep to save as a Workbench scan."));
-    UserNotice::instance()->say(kNoSweep, UserNotice::Warning);
+    UserNotice::instance()->say(ResModel::noSweepNotice(), UserNotice::Warning);
     return;
   }
   write(QStringLiteral("Workbench 扫描"), QStringLiteral("Veltro_%1_workbench.csv"), kCsvFilter,
@@ -153,7 +144,7 @@ void CoordinationFiles::saveWorkbenchScan(const QVector<QPointF> &points) {
 void CoordinationFiles::saveWsmScan(const QVector<QPointF> &points) {
   if (points.isEmpty()) {
     LOG_INFO(QStringLiteral("No sweep to save as a WSM scan."));
-    UserNotice::instance()->say(kNoSweep, UserNotice::Warning);
+    UserNotice::instance()->say(ResModel::noSweepNotice(), UserNotice::Warning);
     return;
   }
   const QDateTime time = MonitorModel::instance()->latestTime().isValid() ? MonitorModel::instance()->latestTime()
@@ -166,7 +157,7 @@ void CoordinationFiles::saveWorkbenchList() {
   const QVector<ScanFormats::ListEntry> entries = selectedEntries();
   if (entries.isEmpty()) {
     LOG_INFO(QStringLiteral("No selected priority frequency to save."));
-    UserNotice::instance()->say(kNoSelection, UserNotice::Warning);
+    UserNotice::instance()->say(ResModel::noSelectionNotice(), UserNotice::Warning);
     return;
   }
   QVector<int> khz;
@@ -179,7 +170,7 @@ void CoordinationFiles::saveWsmList() {
   const QVector<ScanFormats::ListEntry> entries = selectedEntries();
   if (entries.isEmpty()) {
     LOG_INFO(QStringLiteral("No selected priority frequency to save."));
-    UserNotice::instance()->say(kNoSelection, UserNotice::Warning);
+    UserNotice::instance()->say(ResModel::noSelectionNotice(), UserNotice::Warning);
     return;
   }
   write(QStringLiteral("WSM 频率表"), QStringLiteral("Veltro_%1_wsm_list.csv"), kCsvFilter,

@@ -31,8 +31,10 @@ public:
 
 private:
   explicit CoordinationFiles(QObject *parent = nullptr);
-  // Asks for the path and writes; false when cancelled or failed (told).
-  bool write(const QString &typeName, const QString &defaultFileName, const QString &filter, const QByteArray &bytes);
+  // Asks where (the remembered folder) and writes the bytes whole; the path
+  // written, or empty when cancelled or failed (the user is told).
+  QString write(const QString &typeName, const QString &defaultFileName, const QString &filter,
+                const QByteArray &bytes);
 
   static CoordinationFiles *m_instance;
 };

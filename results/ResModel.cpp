@@ -35,8 +35,8 @@ ResModel::ResModel(QObject *parent) : QObject(parent) {}
 
 void ResModel::saveCsv(const QString &defaultFileName, const QVector<QPointF> &points) {
   if (points.isEmpty()) {
-    LOG_INFO(QStringLiteral("没有频谱图数据可供保存"));
-    UserNotice::instance()->say(QStringLiteral("没有频谱图数据可供保存"), UserNotice::Warning);
+    LOG_INFO(noSweepNotice());
+    UserNotice::instance()->say(noSweepNotice(), UserNotice::Warning);
     return;
   }
   const QString path =
@@ -67,7 +67,7 @@ void ResModel::saveFrequencyList(const QString &defaultFileName) {
   }
   if (frequencies.isEmpty()) {
     LOG_INFO(QStringLiteral("No selected priority frequency to save."));
-    UserNotice::instance()->say(QStringLiteral("频率列表为空：请先在自动列表中选择要保存的频率"), UserNotice::Warning);
+    UserNotice::instance()->say(noSelectionNotice(), UserNotice::Warning);
     return;
   }
   const QString path =
@@ -85,6 +85,10 @@ void ResModel::saveFrequencyList(const QString &defaultFileName) {
   }
   LOG_INFO(QStringLiteral("Saved %1 frequencies to %2").arg(frequencies.size()).arg(path));
 }
+
+QString ResModel::noSweepNotice() { return QStringLiteral("没有频谱图数据可供保存"); }
+
+QString ResModel::noSelectionNotice() { return QStringLiteral("频率列表为空：请先在自动列表中选择要保存的频率"); }
 
 QString ResModel::getSaveFilePath(const QString &typeName, const QString &defaultFileName, const QString &filter) {
   const QString name = CsvFormat::defaultFileName(defaultFileName, QDateTime::currentDateTime());

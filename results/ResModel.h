@@ -22,6 +22,9 @@ public:
 
   // Qt's own save dialog with a time-stamped proposal; empty when the user cancelled.
   static QString getSaveFilePath(const QString &typeName, const QString &defaultFileName, const QString &filter);
+  // What the user is told when an export has nothing to write.
+  static QString noSweepNotice();
+  static QString noSelectionNotice();
 
 signals:
   // A request for a PNG of the chart; the spectrum view answers it.

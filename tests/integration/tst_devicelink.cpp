@@ -128,6 +128,15 @@ class TestDeviceLink : public QObject {
     m_model->openSerialPort();
   }
 
+  // A new simulator with these options, connected.
+  void connectToNewSimulator(const QStringList &args) {
+    startSimulator(args);
+    if (QTest::currentTestFailed())
+      return;
+    connectToSimulator();
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
+  }
+
 
 private slots:
   void initTestCase() {
@@ -211,7 +220,7 @@ private slots:
 
   void handshakeFailures() {
     QFETCH(QStringList, args);
-    startSimulator(args);
+    connectToNewSimulator(args);
     if (QTest::currentTestFailed())
       return;
     QSignalSpy closed(m_model, &SerialPortModel::closeConnect);
@@ -235,8 +244,6 @@ private slots:
     startSimulator(args);
     if (QTest::currentTestFailed())
       return;
-    connectToSimulator();
-    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
     emit FreqScanSetModel::instance()->continuousScan();
     QTRY_VERIFY_WITH_TIMEOUT(sweeps.count() >= 3, 20000);
@@ -281,7 +288,7 @@ private slots:
     QFETCH(QString, name);
     QFETCH(int, zeroLevel);
     QFETCH(QString, modeCommand);
-    startSimulator(args);
+    connectToNewSimulator(args);
     if (QTest::currentTestFailed())
       return;
     QElapsedTimer timer;
@@ -316,8 +323,6 @@ private slots:
     startSimulator({"--firmware", "1.4-222", "--sweep-ms", "12000"});
     if (QTest::currentTestFailed())
       return;
-    connectToSimulator();
-    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
     QSignalSpy progress(FrameSeqModel::instance(), &FrameSeqModel::sweepProgress);
     const int asked = FrameProcessor::instance()->reasks();
@@ -354,11 +359,9 @@ private slots:
     settings->setStopFreqStr(QStringLiteral("950.000"));
     settings->setSweepPoints(kFinePoints);
     QCOMPARE(settings->pointsForCurrentRange(), kFinePoints);
-    startSimulator({"--sweep-ms", "100"});
+    connectToNewSimulator({"--sweep-ms", "100"});
     if (QTest::currentTestFailed())
       return;
-    connectToSimulator();
-    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
     emit settings->singleScan();
     QVERIFY(sweeps.wait(10000));
@@ -389,11 +392,9 @@ private slots:
     QTemporaryDir dir(orvik::test::homePath() + QStringLiteral("/duty-XXXXXX"));
     QVERIFY(dir.isValid());
     const QString log = dir.filePath(QStringLiteral("frames.log"));
-    startSimulator({"--sweep-ms", "1000", "--firmware", firmware, "--log", log});
+    connectToNewSimulator({"--sweep-ms", "1000", "--firmware", firmware, "--log", log});
     if (QTest::currentTestFailed())
       return;
-    connectToSimulator();
-    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
     emit FreqScanSetModel::instance()->continuousScan();
     QTRY_VERIFY_WITH_TIMEOUT(sweeps.count() >= 7, 15000);
@@ -429,11 +430,9 @@ private slots:
     QFETCH(bool, continuous);
     // Every frame of the single sweep is cut short at first: sweeps 0 and 1 are
     // interrupted, the third is whole.
-    startSimulator({"--fault", continuous ? "short-scan:2" : "short-scan:1", "--exit-after", "40"});
+    connectToNewSimulator({"--fault", continuous ? "short-scan:2" : "short-scan:1", "--exit-after", "40"});
     if (QTest::currentTestFailed())
       return;
-    connectToSimulator();
-    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
     const int asked = FrameProcessor::instance()->reasks();
     if (continuous) {
@@ -463,7 +462,7 @@ private slots:
   void garbageFloodStaysBoundedAndCalm() {
     QFETCH(QString, kind);
     constexpr int kFloodMs = 3000;
-    startSimulator({"--flood", kind + ":" + QString::number(kFloodMs)});
+    connectToNewSimulator({"--flood", kind + ":" + QString::number(kFloodMs)});
     if (QTest::currentTestFailed())
       return;
     const double rssBefore = residentMib();
@@ -501,8 +500,6 @@ private slots:
     startSimulator({"--fault", "lost-answer:2"});
     if (QTest::currentTestFailed())
       return;
-    connectToSimulator();
-    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
     QSignalSpy watchdog(FrameProcessor::instance()->busyWatchdog(), &QTimer::timeout);
     emit FreqScanSetModel::instance()->continuousScan();
@@ -511,11 +508,9 @@ private slots:
   }
 
   void unplugWhileSweepingStopsEverything() {
-    startSimulator({"--exit-after", "2"});
+    connectToNewSimulator({"--exit-after", "2"});
     if (QTest::currentTestFailed())
       return;
-    connectToSimulator();
-    QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::CONNECTED, 3000);
     QSignalSpy notFound(m_model, &SerialPortModel::portNotFound);
     emit FreqScanSetModel::instance()->continuousScan();
     QTRY_COMPARE_WITH_TIMEOUT(m_model->connectState(), SerialPortModel::DISCONNECTED, 15000);
