@@ -220,7 +220,7 @@ private slots:
 
   void handshakeFailures() {
     QFETCH(QStringList, args);
-    connectToNewSimulator(args);
+    startSimulator(args);
     if (QTest::currentTestFailed())
       return;
     QSignalSpy closed(m_model, &SerialPortModel::closeConnect);
@@ -241,7 +241,7 @@ private slots:
 
   void faultsNeverReachTheSweeps() {
     QFETCH(QStringList, args);
-    startSimulator(args);
+    connectToNewSimulator(args);
     if (QTest::currentTestFailed())
       return;
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
@@ -288,7 +288,7 @@ private slots:
     QFETCH(QString, name);
     QFETCH(int, zeroLevel);
     QFETCH(QString, modeCommand);
-    connectToNewSimulator(args);
+    startSimulator(args);
     if (QTest::currentTestFailed())
       return;
     QElapsedTimer timer;
@@ -320,7 +320,7 @@ private slots:
 
   void longScanOnNewFirmware_arrivesWhole() {
     QFETCH(bool, continuous);
-    startSimulator({"--firmware", "1.4-222", "--sweep-ms", "12000"});
+    connectToNewSimulator({"--firmware", "1.4-222", "--sweep-ms", "12000"});
     if (QTest::currentTestFailed())
       return;
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
@@ -462,7 +462,7 @@ private slots:
   void garbageFloodStaysBoundedAndCalm() {
     QFETCH(QString, kind);
     constexpr int kFloodMs = 3000;
-    connectToNewSimulator({"--flood", kind + ":" + QString::number(kFloodMs)});
+    startSimulator({"--flood", kind + ":" + QString::number(kFloodMs)});
     if (QTest::currentTestFailed())
       return;
     const double rssBefore = residentMib();
@@ -497,7 +497,7 @@ private slots:
   }
 
   void lostAnswerResumesAfterTheWatchdog() {
-    startSimulator({"--fault", "lost-answer:2"});
+    connectToNewSimulator({"--fault", "lost-answer:2"});
     if (QTest::currentTestFailed())
       return;
     QSignalSpy sweeps(FrameSeqModel::instance(), &FrameSeqModel::scanSuccessed);
